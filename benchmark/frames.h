@@ -1,0 +1,5 @@
+#pragma once
+
+// The timed part of the run: seeds the generator and draws 50,001 random
+// boxes on window 0, one per frame. The window must already be open.
+void run_frames();

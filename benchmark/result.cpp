@@ -1,0 +1,16 @@
+#include "result.h"
+
+#include "platform/platform.h"
+
+double elapsed_ms(std::int32_t start, std::int32_t end) {
+    return static_cast<double>(static_cast<std::uint32_t>(end) - static_cast<std::uint32_t>(start));
+}
+
+double frame_rate(std::int32_t start, std::int32_t end) {
+    const double seconds = elapsed_ms(start, end) / 1000.0;
+    return 50000.0 / seconds;
+}
+
+std::string result_text(double rate) {
+    return "avg-FPS =  " + format_number(static_cast<float>(rate), 1) + " FPS";
+}

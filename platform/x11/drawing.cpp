@@ -1,0 +1,35 @@
+// Drawing contexts and boxes. A context is the window's one GC, so a frame
+// creates nothing; Xlib's GC cache sends only the foreground that a box
+// actually uses.
+#include <X11/Xlib.h>
+
+#include "backend.h"
+#include "platform/platform.h"
+
+using namespace x11;
+
+void begin_drawing(int number) {
+    end_drawing();
+    if (!connected() || number < 0 || number >= max_windows || conn.windows[number].id == None) return;
+    conn.context = &conn.windows[number];
+    XSetForeground(conn.display, conn.context->gc, to_pixel(conn.format, 0));
+}
+
+void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
+    const WindowSlot* slot = conn.context;
+    if (!slot || width <= 0 || height <= 0) return;
+    XSetForeground(conn.display, slot->gc, to_pixel(conn.format, colour));
+    if (width == 1 && height == 1)
+        XDrawPoint(conn.display, slot->id, slot->gc, x, y);
+    else
+        XFillRectangle(conn.display, slot->id, slot->gc, x, y, static_cast<unsigned>(width),
+                       static_cast<unsigned>(height));
+}
+
+// The flush puts every frame on the wire by itself: a frame is drawn when
+// it ends, never batched with the next one.
+void end_drawing() {
+    if (!conn.context) return;
+    conn.context = nullptr;
+    if (connected()) XFlush(conn.display);
+}

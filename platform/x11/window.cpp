@@ -1,0 +1,219 @@
+// Numbered top-level windows and the non-waiting event dispatch.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "backend.h"
+#include "platform/platform.h"
+
+namespace x11 {
+
+namespace {
+
+// How long open_window() waits for the window to reach the screen.
+constexpr int map_timeout_ms = 3000;
+
+// Events handled by the layer itself and returned before the server's,
+// as a window's close request is.
+constexpr int queue_size = 16;
+int queued[queue_size];
+int queued_first = 0;
+int queued_count = 0;
+
+WindowSlot* slot_of(Window window) {
+    for (WindowSlot& slot : conn.windows)
+        if (slot.id == window && window != None) return &slot;
+    return nullptr;
+}
+
+// _MOTIF_WM_HINTS with only the decorations field in use, set to none:
+// the de facto way to ask any window manager for an undecorated window.
+void remove_decorations(Window window) {
+    constexpr long decorations_flag = 1L << 1;
+    long hints[5] = {decorations_flag, 0, 0, 0, 0};
+    XChangeProperty(conn.display, window, conn.atoms.motif_wm_hints, conn.atoms.motif_wm_hints, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+}
+
+void wait_until_viewable(const WindowSlot& slot) {
+    const std::uint64_t deadline = monotonic_ms() + map_timeout_ms;
+    while (!slot.viewable && connected()) {
+        const std::uint64_t now = monotonic_ms();
+        if (now >= deadline || !wait_for_input(static_cast<int>(deadline - now))) break;
+        while (!slot.viewable && connected() && XPending(conn.display) > 0) {
+            XEvent event;
+            XNextEvent(conn.display, &event);
+            handle_event(event);
+        }
+    }
+    if (!slot.viewable) record_failure("the window did not reach the screen in time");
+}
+
+}  // namespace
+
+std::string utf8_from_latin1(const char* text) {
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p < 0x80) {
+            out += static_cast<char>(*p);
+        } else {
+            out += static_cast<char>(0xc0 | (*p >> 6));
+            out += static_cast<char>(0x80 | (*p & 0x3f));
+        }
+    }
+    return out;
+}
+
+void set_top_level_properties(Window window, const char* title, const Rect& where) {
+    XTextProperty name;
+    char* list[] = {const_cast<char*>(title)};
+    const bool has_name = XStringListToTextProperty(list, 1, &name) != 0;
+
+    XSizeHints size{};
+    size.flags = USPosition | PPosition | PMinSize | PMaxSize;
+    size.x = where.x;
+    size.y = where.y;
+    size.width = size.min_width = size.max_width = where.width;
+    size.height = size.min_height = size.max_height = where.height;
+
+    XWMHints wm{};
+    wm.flags = InputHint | StateHint;
+    wm.input = True;
+    wm.initial_state = NormalState;
+
+    char res_name[] = "boxbench";
+    char res_class[] = "Boxbench";
+    XClassHint klass{res_name, res_class};
+
+    // Also sets WM_CLIENT_MACHINE, which _NET_WM_PID needs to be meaningful.
+    XSetWMProperties(conn.display, window, has_name ? &name : nullptr, has_name ? &name : nullptr, nullptr, 0,
+                     &size, &wm, &klass);
+    if (has_name) XFree(name.value);
+
+    const std::string utf8 = utf8_from_latin1(title);
+    XChangeProperty(conn.display, window, conn.atoms.net_wm_name, conn.atoms.utf8_string, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+    long pid = static_cast<long>(getpid());
+    XChangeProperty(conn.display, window, conn.atoms.net_wm_pid, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    Atom protocols[] = {conn.atoms.wm_delete_window, conn.atoms.net_wm_ping};
+    XSetWMProtocols(conn.display, window, protocols, 2);
+}
+
+void queue_close_event() {
+    if (queued_count == queue_size) return;  // already full of close requests
+    queued[(queued_first + queued_count++) % queue_size] = event_close;
+}
+
+int handle_event(XEvent& event) {
+    WindowSlot* slot = slot_of(event.xany.window);
+    switch (event.type) {
+        case ClientMessage:
+            if (event.xclient.message_type != conn.atoms.wm_protocols) return event_other;
+            if (static_cast<Atom>(event.xclient.data.l[0]) == conn.atoms.net_wm_ping) {
+                XEvent reply = event;
+                reply.xclient.window = conn.root;
+                XSendEvent(conn.display, conn.root, False, SubstructureNotifyMask | SubstructureRedirectMask,
+                           &reply);
+            } else if (static_cast<Atom>(event.xclient.data.l[0]) == conn.atoms.wm_delete_window && slot) {
+                // The window stays; the request only becomes an event.
+                queue_close_event();
+            }
+            return event_other;
+        case Expose:
+        case VisibilityNotify:
+            // The server has already painted the background colour back.
+            if (slot) slot->viewable = true;
+            return event_other;
+        case UnmapNotify:
+        case DestroyNotify:
+            if (slot && event.xany.window == slot->id) slot->viewable = false;
+            return event_other;
+        case KeyPress:
+        case KeyRelease:
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify:
+            return event_input;
+        default:
+            return event_other;
+    }
+}
+
+}  // namespace x11
+
+using namespace x11;
+
+void open_window(int number, int, int, int width, int height, const char* title, WindowStyle) {
+    if (!connected() || number < 0 || number >= max_windows) return;
+    close_window(number);
+
+    // The requested position is ignored: a popup is centred on the primary
+    // monitor, its size first clamped to it, halves truncated.
+    const Rect monitor = primary_monitor();
+    Rect where;
+    where.width = std::max(1, std::min(width, monitor.width));
+    where.height = std::max(1, std::min(height, monitor.height));
+    where.x = monitor.x + (monitor.width - where.width) / 2;
+    where.y = monitor.y + (monitor.height - where.height) / 2;
+
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = to_pixel(conn.format, button_face);
+    attributes.border_pixel = 0;
+    attributes.colormap = conn.colormap;
+    attributes.cursor = XCreateFontCursor(conn.display, XC_left_ptr);
+    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | ExposureMask | VisibilityChangeMask | StructureNotifyMask |
+                            FocusChangeMask;
+    const Window window =
+        XCreateWindow(conn.display, conn.root, where.x, where.y, static_cast<unsigned>(where.width),
+                      static_cast<unsigned>(where.height), 0, conn.depth, InputOutput, conn.visual,
+                      CWBackPixel | CWBorderPixel | CWColormap | CWCursor | CWEventMask, &attributes);
+    XFreeCursor(conn.display, attributes.cursor);
+
+    set_top_level_properties(window, title, where);
+    remove_decorations(window);
+
+    WindowSlot& slot = conn.windows[number];
+    slot.id = window;
+    XGCValues values{};
+    values.foreground = to_pixel(conn.format, 0);
+    values.graphics_exposures = False;
+    slot.gc = XCreateGC(conn.display, window, GCForeground | GCGraphicsExposures, &values);
+    slot.viewable = false;
+
+    XMapWindow(conn.display, window);
+    wait_until_viewable(slot);
+}
+
+void close_window(int number) {
+    if (number < 0 || number >= max_windows) return;
+    WindowSlot& slot = conn.windows[number];
+    if (slot.id == None) return;
+    if (conn.context == &slot) conn.context = nullptr;
+    if (connected()) {
+        XFreeGC(conn.display, slot.gc);
+        XDestroyWindow(conn.display, slot.id);
+        XFlush(conn.display);
+    }
+    slot = WindowSlot{};
+}
+
+int dispatch_event() {
+    if (queued_count > 0) {
+        const int event = queued[queued_first];
+        queued_first = (queued_first + 1) % queue_size;
+        --queued_count;
+        return event;
+    }
+    // QueuedAfterReading takes in what the socket holds without flushing
+    // (end_drawing has flushed) and without blocking.
+    if (!connected() || XEventsQueued(conn.display, QueuedAfterReading) == 0) return event_none;
+    XEvent event;
+    XNextEvent(conn.display, &event);
+    return handle_event(event);
+}
