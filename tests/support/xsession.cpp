@@ -1,0 +1,274 @@
+#include "xsession.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string temp_file(const char* stem) {
+    std::string path = std::string("/tmp/boxbench-test-") + stem + "-XXXXXX";
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.push_back('\0');
+    const int fd = mkstemp(buffer.data());
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    close(fd);
+    return buffer.data();
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::string& display, int out_fd, int err_fd,
+            int keep_fd = -1) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    if (!display.empty())
+        setenv("DISPLAY", display.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    const int null_fd = open("/dev/null", O_RDWR);
+    dup2(null_fd, 0);
+    dup2(out_fd >= 0 ? out_fd : null_fd, 1);
+    dup2(err_fd >= 0 ? err_fd : null_fd, 2);
+    for (int fd = 3; fd < 256; ++fd)
+        if (fd != keep_fd) close(fd);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+void stop(pid_t& pid, int sig) {
+    if (pid <= 0) return;
+    kill(-pid, sig);
+    kill(pid, sig);
+    int status;
+    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(-pid, SIGKILL);
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    pid = -1;
+}
+
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+std::string window_name(Display* display, Window window) {
+    char* name = nullptr;
+    std::string result;
+    if (XFetchName(display, window, &name) && name) result = name;
+    if (name) XFree(name);
+    return result;
+}
+
+Window find_titled(Display* display, Window parent, const std::string& title, int depth) {
+    Window root_return, parent_return, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root_return, &parent_return, &children, &count)) return None;
+    Window found = None;
+    for (unsigned i = 0; i < count && found == None; ++i) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(display, children[i], &a) || a.map_state != IsViewable) continue;
+        if (window_name(display, children[i]) == title)
+            found = children[i];
+        else if (depth > 0)
+            found = find_titled(display, children[i], title, depth - 1);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+bool window_manager_announced(Display* display) {
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    const bool present = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                            &type, &format, &count, &after, &data) == Success &&
+                         data && count == 1;
+    if (data) XFree(data);
+    return present;
+}
+
+}  // namespace
+
+Process::Process(const std::vector<std::string>& argv, const std::string& display)
+    : out_path_(temp_file("out")), err_path_(temp_file("err")) {
+    const int out = open(out_path_.c_str(), O_WRONLY | O_TRUNC);
+    const int err = open(err_path_.c_str(), O_WRONLY | O_TRUNC);
+    pid_ = spawn(argv, display, out, err);
+    close(out);
+    close(err);
+}
+
+Process::~Process() {
+    if (pid_ > 0 && running()) kill_now();
+    unlink(out_path_.c_str());
+    unlink(err_path_.c_str());
+}
+
+bool Process::running() {
+    if (pid_ <= 0) return false;
+    int status;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == 0) return true;
+    if (r == pid_) {
+        if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
+        if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
+    }
+    pid_ = -pid_;  // reaped; keep it for nothing but the record
+    return false;
+}
+
+bool Process::wait(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (running()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void Process::kill_now() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    wait(std::chrono::seconds(10));
+}
+
+std::string Process::output() const { return read_file(out_path_); }
+std::string Process::errors() const { return read_file(err_path_); }
+
+XSession::XSession(const ServerOptions& options) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string screen =
+        std::to_string(options.width) + "x" + std::to_string(options.height) + "x" + std::to_string(options.depth);
+    server_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+                     "-noreset"},
+                    "", -1, -1, fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    char c;
+    while (Clock::now() < deadline && poll(&p, 1, 200) >= 0) {
+        if (!(p.revents & (POLLIN | POLLHUP))) continue;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) return;
+    name_ = ":" + number;
+    XSetErrorHandler(ignore_x_errors);
+    display_ = XOpenDisplay(name_.c_str());
+    if (!display_ || !options.window_manager) return;
+    window_manager_ = spawn({"openbox", "--sm-disable"}, name_, -1, -1);
+    const auto wm_deadline = Clock::now() + std::chrono::seconds(20);
+    while (!window_manager_announced(display_) && Clock::now() < wm_deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // openbox announces itself before it handles map requests, and drops
+    // those that come too early: a window of our own, asked again until it
+    // is mapped, shows it has started managing.
+    const Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
+    for (int tick = 0; Clock::now() < wm_deadline; ++tick) {
+        if (tick % 10 == 0) XMapWindow(display_, probe);
+        XSync(display_, False);
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display_, probe, &a) && a.map_state == IsViewable) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+}
+
+XSession::~XSession() {
+    stop(window_manager_, SIGTERM);
+    if (display_) XCloseDisplay(display_);
+    stop(server_, SIGTERM);
+}
+
+void XSession::kill_server() {
+    // The test's own connection goes first, or Xlib would end the test.
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    stop(server_, SIGKILL);
+}
+
+std::string XSession::run(const std::vector<std::string>& argv, int* exit_code) {
+    Process tool(argv, name_);
+    tool.wait(std::chrono::seconds(20));
+    if (exit_code) *exit_code = tool.exit_code();
+    return tool.output();
+}
+
+Window XSession::wait_for_window(const std::string& title, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    do {
+        if (const Window w = find_titled(display_, DefaultRootWindow(display_), title, 2)) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < deadline);
+    return None;
+}
+
+bool XSession::wait_for_window_gone(const std::string& title, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    do {
+        if (!find_titled(display_, DefaultRootWindow(display_), title, 2)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < deadline);
+    return false;
+}
+
+XSession::Geometry XSession::geometry(Window window) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, window, &a);
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return Geometry{x, y, a.width, a.height};
+}
+
+std::string XSession::property_string(Window window, const char* property) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::string result;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, property, False), 0, 4096, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (format == 8)
+            result.assign(reinterpret_cast<char*>(data), count);
+        else if (format == 32)
+            for (unsigned long i = 0; i < count; ++i)
+                result += (i ? "," : "") + std::to_string(reinterpret_cast<unsigned long*>(data)[i]);
+    }
+    if (data) XFree(data);
+    return result;
+}
+
+std::string built_binary(const char* name) { return std::string(BOXBENCH_BINARY_DIR) + "/" + name; }
