@@ -152,6 +152,16 @@ bool Process::wait(std::chrono::milliseconds timeout) {
     return true;
 }
 
+bool Process::wait_for_output(const std::string& text, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        if (output().find(text) != std::string::npos) return true;
+        if (!running()) return output().find(text) != std::string::npos;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 void Process::kill_now() {
     if (pid_ <= 0) return;
     kill(-pid_, SIGKILL);

@@ -21,6 +21,8 @@ public:
     // Waits for the exit; false on timeout. exit_code() is -1 after a signal.
     bool wait(std::chrono::milliseconds timeout);
     bool running();
+    // Waits until standard output holds `text`; false on timeout or exit.
+    bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout);
     void kill_now();
     int exit_code() const { return exit_code_; }
     int signal() const { return signal_; }

@@ -7,7 +7,6 @@
 #include <X11/Xutil.h>
 
 #include <cmath>
-#include <thread>
 
 #include "tests/support/boxes.h"
 #include "tests/support/storm.h"
@@ -30,16 +29,6 @@ unsigned long expected_pixel(std::uint32_t colour, const Visual* v) {
            channel((colour >> 16) & 0xff, v->blue_mask);
 }
 
-bool wait_for_output(Process& p, const std::string& text, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (p.output().find(text) != std::string::npos) return true;
-        if (!p.running()) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
 struct PixelCase {
     const char* name;
     int depth;
@@ -58,7 +47,7 @@ TEST_P(Pixels, WindowHoldsExactlyTheRenderedBoxes) {
     const Window window = x.wait_for_window("Vindarel", 10s);
     ASSERT_NE(window, None);
     Storm* storm = c.storm ? new Storm(x.name(), window) : nullptr;
-    const bool drawn = wait_for_output(probe, "drawn", 120s);
+    const bool drawn = probe.wait_for_output("drawn", 120s);
     int close_requests = 0;
     if (storm) {
         storm->stop();

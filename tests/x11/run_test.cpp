@@ -1,0 +1,108 @@
+// The real boxbench on a private Xvfb with openbox, seen and driven from
+// outside as a person would: look at the window, copy the result box with
+// Ctrl+C, press Enter.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/support/xsession.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Run, WindowThenResultBoxThenExitZero) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    Process run({built_binary("boxbench")}, x.name());
+
+    const Window window = x.wait_for_window("Vindarel", 10s);
+    ASSERT_NE(window, None);
+    // Borderless and centred: the client area itself sits at the centred
+    // position on the 1280 x 1024 screen, with no frame offset.
+    const XSession::Geometry g = x.geometry(window);
+    EXPECT_EQ(g.width, 1000);
+    EXPECT_EQ(g.height, 700);
+    EXPECT_EQ(g.x, (1280 - 1000) / 2);
+    EXPECT_EQ(g.y, (1024 - 700) / 2);
+    EXPECT_EQ(x.property_string(window, "WM_NAME"), "Vindarel");
+    EXPECT_EQ(x.property_string(window, "_NET_WM_NAME"), "Vindarel");
+    EXPECT_EQ(x.property_string(window, "WM_CLASS"), std::string("boxbench\0Boxbench\0", 18));
+    EXPECT_EQ(x.property_string(window, "_NET_WM_PID"), std::to_string(run.pid()));
+    // _MOTIF_WM_HINTS: flags = decorations, decorations = none.
+    EXPECT_EQ(x.property_string(window, "_MOTIF_WM_HINTS"), "2,0,0,0,0");
+
+    const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
+    ASSERT_NE(box, None);
+    EXPECT_TRUE(x.wait_for_window_gone("Vindarel", 5s)) << "the run window closes before the box shows";
+    EXPECT_EQ(x.property_string(box, "_NET_WM_NAME"), "Benchgmark-Ergebnis");
+    EXPECT_EQ(x.property_string(box, "WM_TRANSIENT_FOR"), "") << "no window of the run is left to own it";
+
+    x.run({"xdotool", "key", "ctrl+c"});
+    const std::string copied = x.run({"xclip", "-o", "-selection", "clipboard"});
+    const std::regex layout(
+        "---------------------------\nBenchgmark-Ergebnis\n---------------------------\n"
+        "avg-FPS =  [0-9]+\\.[0-9] FPS\n---------------------------\nOK\n---------------------------\n");
+    EXPECT_TRUE(std::regex_match(copied, layout)) << copied;
+    EXPECT_TRUE(run.running()) << "copying does not dismiss the box";
+
+    x.run({"xdotool", "key", "Return"});
+    ASSERT_TRUE(run.wait(10s));
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(run.errors(), "");
+    EXPECT_EQ(run.output(), "");
+}
+
+struct DismissCase {
+    const char* name;
+    // xdotool arguments; BOX stands for the box's id, OKX and OKY for the
+    // screen position of the middle of its OK button (bottom right).
+    std::vector<std::string> action;
+};
+
+class Dismiss : public ::testing::TestWithParam<DismissCase> {};
+
+TEST_P(Dismiss, EachWayOfDismissingTheBoxEndsTheRun) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    Process run({built_binary("boxbench")}, x.name());
+    const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
+    ASSERT_NE(box, None);
+    // A key released without its press seen by the box does nothing.
+    x.run({"xdotool", "keyup", "Return"});
+    EXPECT_FALSE(run.wait(300ms));
+
+    const XSession::Geometry g = x.geometry(box);
+    std::vector<std::string> argv{"xdotool"};
+    for (const std::string& a : GetParam().action)
+        argv.push_back(a == "BOX"   ? std::to_string(box)
+                       : a == "OKX" ? std::to_string(g.x + g.width - 55)
+                       : a == "OKY" ? std::to_string(g.y + g.height - 24)
+                                    : a);
+    x.run(argv);
+    ASSERT_TRUE(run.wait(10s));
+    EXPECT_EQ(run.exit_code(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Box, Dismiss,
+    ::testing::Values(DismissCase{"Space", {"key", "space"}}, DismissCase{"Escape", {"key", "Escape"}},
+                      DismissCase{"KeypadEnter", {"key", "KP_Enter"}},
+                      DismissCase{"ClickOnOk", {"mousemove", "OKX", "OKY", "click", "1"}},
+                      DismissCase{"WindowManagerClose", {"windowactivate", "--sync", "BOX", "key", "alt+F4"}}),
+    [](const ::testing::TestParamInfo<DismissCase>& info) { return info.param.name; });
+
+TEST(Run, ClickOutsideTheButtonDoesNotDismiss) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    Process run({built_binary("boxbench")}, x.name());
+    const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
+    ASSERT_NE(box, None);
+    x.run({"xdotool", "mousemove", "--window", std::to_string(box), "10", "10", "click", "1"});
+    EXPECT_FALSE(run.wait(500ms));
+    x.run({"xdotool", "key", "Return"});
+    ASSERT_TRUE(run.wait(10s));
+    EXPECT_EQ(run.exit_code(), 0);
+}
+
+}  // namespace
