@@ -35,6 +35,8 @@ struct PixelCase {
     bool storm;
 };
 
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+
 class Pixels : public ::testing::TestWithParam<PixelCase> {};
 
 TEST_P(Pixels, WindowHoldsExactlyTheRenderedBoxes) {

@@ -60,6 +60,8 @@ struct DismissCase {
     std::vector<std::string> action;
 };
 
+void PrintTo(const DismissCase& c, std::ostream* os) { *os << c.name; }
+
 class Dismiss : public ::testing::TestWithParam<DismissCase> {};
 
 TEST_P(Dismiss, EachWayOfDismissingTheBoxEndsTheRun) {

@@ -1,0 +1,183 @@
+// The run always completes, reports its rate and exits 0, whatever the X
+// environment does: one driver, one row per situation.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+
+#include "tests/support/storm.h"
+#include "tests/support/xsession.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class Display { own_server, none, unopenable };
+enum class DuringFrames { nothing, kill_server, destroy_window, close_and_input_storm };
+
+struct Scenario {
+    const char* name;
+    Display display = Display::own_server;
+    ServerOptions server{};
+    std::vector<std::vector<std::string>> setup{};  // commands run on the server first
+    bool stubborn_window_manager = false;           // one that never maps dialogs
+    DuringFrames during_frames = DuringFrames::nothing;
+    bool check_window = false;
+    XSession::Geometry window{};
+    bool box_shown = true;  // dismissed with Enter, typed at whatever has the focus
+    int box_centre_x = -1;  // the box's expected horizontal centre, where it matters
+    bool kill_server_with_box_up = false;
+    bool result_on_stderr = false;
+    const char* stderr_mentions = nullptr;
+};
+
+Scenario named(const char* name) {
+    Scenario s;
+    s.name = name;
+    return s;
+}
+
+std::vector<Scenario> scenarios() {
+    std::vector<Scenario> all;
+    Scenario s = named("NoDisplay");
+    s.display = Display::none;
+    s.box_shown = false;
+    s.result_on_stderr = true;
+    all.push_back(s);
+
+    s = named("UnopenableDisplay");
+    s.display = Display::unopenable;
+    s.box_shown = false;
+    s.result_on_stderr = true;
+    all.push_back(s);
+
+    s = named("ServerKilledDuringFrames");
+    s.during_frames = DuringFrames::kill_server;
+    s.box_shown = false;
+    s.result_on_stderr = true;
+    s.stderr_mentions = "connection to the X server lost";
+    all.push_back(s);
+
+    s = named("ServerKilledWithBoxUp");
+    s.kill_server_with_box_up = true;
+    s.result_on_stderr = true;
+    all.push_back(s);
+
+    s = named("WindowDestroyedByAnotherClient");
+    s.during_frames = DuringFrames::destroy_window;
+    s.stderr_mentions = "X failure";
+    all.push_back(s);
+
+    s = named("CloseRequestsKeysAndClicksDuringFrames");
+    s.during_frames = DuringFrames::close_and_input_storm;
+    all.push_back(s);
+
+    s = named("NoWindowManager");
+    s.server.window_manager = false;
+    s.check_window = true;
+    s.window = {140, 162, 1000, 700};
+    s.box_centre_x = 640;
+    all.push_back(s);
+
+    s = named("ScreenSmallerThanTheWindow");
+    s.server.width = 800;
+    s.server.height = 600;
+    s.check_window = true;
+    s.window = {0, 0, 800, 600};
+    all.push_back(s);
+
+    s = named("TwoMonitorsPrimaryOnTheRight");
+    s.server.width = 2400;
+    s.server.height = 900;
+    s.setup = {{"xrandr", "--setmonitor", "left", "1200/300x900/220+0+0", "none"},
+               {"xrandr", "--setmonitor", "*right", "1200/300x900/220+1200+0", "none"}};
+    s.check_window = true;
+    s.window = {1200 + 100, 100, 1000, 700};
+    s.box_centre_x = 1800;
+    all.push_back(s);
+
+    s = named("WindowManagerNeverMapsTheBox");
+    s.server.window_manager = false;
+    s.stubborn_window_manager = true;
+    s.box_shown = false;
+    s.result_on_stderr = true;
+    all.push_back(s);
+    return all;
+}
+
+void PrintTo(const Scenario& c, std::ostream* os) { *os << c.name; }
+
+class Faults : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(Faults, RunCompletesReportsAndExitsZero) {
+    const Scenario& s = GetParam();
+    std::unique_ptr<XSession> x;
+    std::unique_ptr<Process> window_manager;
+    std::string display = s.display == Display::unopenable ? ":65000" : "";
+    if (s.display == Display::own_server) {
+        x = std::make_unique<XSession>(s.server);
+        ASSERT_TRUE(x->ok());
+        display = x->name();
+        for (const auto& command : s.setup) {
+            int code = -1;
+            x->run(command, &code);
+            ASSERT_EQ(code, 0) << command[0];
+        }
+        if (s.stubborn_window_manager) {
+            window_manager = std::make_unique<Process>(std::vector<std::string>{built_binary("stubborn_wm")}, display);
+            ASSERT_TRUE(window_manager->wait_for_output("managing", 10s));
+        }
+    }
+
+    Process run({built_binary("boxbench")}, display);
+
+    if (x && (s.check_window || s.during_frames != DuringFrames::nothing)) {
+        const Window window = x->wait_for_window("Vindarel", 10s);
+        ASSERT_NE(window, None);
+        if (s.check_window) {
+            const XSession::Geometry g = x->geometry(window);
+            EXPECT_EQ(g.x, s.window.x);
+            EXPECT_EQ(g.y, s.window.y);
+            EXPECT_EQ(g.width, s.window.width);
+            EXPECT_EQ(g.height, s.window.height);
+        }
+        if (s.during_frames == DuringFrames::kill_server) x->kill_server();
+        if (s.during_frames == DuringFrames::destroy_window) {
+            XDestroyWindow(x->display(), window);
+            XFlush(x->display());
+        }
+        if (s.during_frames == DuringFrames::close_and_input_storm) {
+            Storm storm(display, window);
+            EXPECT_TRUE(x->wait_for_window_gone("Vindarel", 120s));
+            storm.stop();
+            EXPECT_GT(storm.close_requests(), 0);
+        }
+    }
+
+    if (s.box_shown) {
+        const Window box = x->wait_for_window("Benchgmark-Ergebnis", 120s);
+        ASSERT_NE(box, None) << run.errors();
+        if (s.box_centre_x >= 0) {
+            const XSession::Geometry g = x->geometry(box);
+            EXPECT_NEAR(g.x + g.width / 2, s.box_centre_x, 2);
+        }
+        if (s.kill_server_with_box_up)
+            x->kill_server();
+        else
+            x->run({"xdotool", "key", "Return"});
+    }
+
+    ASSERT_TRUE(run.wait(30s)) << "the run must end by itself";
+    EXPECT_EQ(run.signal(), 0);
+    EXPECT_EQ(run.exit_code(), 0);
+    const std::regex result_line("(^|\n)avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n");
+    EXPECT_EQ(std::regex_search(run.errors(), result_line), s.result_on_stderr) << run.errors();
+    if (s.stderr_mentions) {
+        EXPECT_NE(run.errors().find(s.stderr_mentions), std::string::npos) << run.errors();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Environment, Faults, ::testing::ValuesIn(scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+}  // namespace
