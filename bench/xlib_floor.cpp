@@ -1,0 +1,197 @@
+// The floor boxbench is measured against: a bare Xlib client that draws the
+// run's 50,001 boxes with nothing around the X requests but what any
+// well-behaved client must do each frame (a non-waiting look for one event,
+// the box, the hand-over to the server), timed between the same one-pixel
+// read-back barriers, and prints its rate on standard output.
+//
+//   xlib_floor flush   XFlush after every frame, as boxbench does
+//   xlib_floor none    no per-frame flush: Xlib sends whenever its buffer
+//                      fills, so this is what the server itself can take
+//   xlib_floor sync    XSync after every frame: one round trip per box
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/ranrot.h"
+
+enum class Handover { flush, none, sync };
+
+namespace {
+
+constexpr int width = 1000;
+constexpr int height = 700;
+constexpr unsigned long button_face = 0xf0f0f0ul;
+
+struct Channel {
+    int shift = 0;
+    unsigned long levels = 0;
+};
+
+Channel channel_of(unsigned long mask) {
+    Channel c;
+    if (!mask) return c;
+    while (!(mask & 1ul)) {
+        mask >>= 1;
+        ++c.shift;
+    }
+    c.levels = mask;
+    return c;
+}
+
+// The pixel a TrueColor visual shows for a 0x00BBGGRR colour, each channel
+// scaled to the nearest level it holds, as boxbench maps it.
+struct PixelFormat {
+    Channel red, green, blue;
+
+    static unsigned long scale(const Channel& c, unsigned long v8) { return ((v8 * c.levels + 127u) / 255u) << c.shift; }
+    unsigned long pixel(unsigned long colour) const {
+        return scale(red, colour & 0xffu) | scale(green, (colour >> 8) & 0xffu) | scale(blue, (colour >> 16) & 0xffu);
+    }
+};
+
+std::uint32_t monotonic_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+// A reading taken only once the server has drawn everything asked before it.
+std::uint32_t read_ticks(Display* display, Window window) {
+    if (XImage* pixel = XGetImage(display, window, 0, 0, 1, 1, AllPlanes, ZPixmap)) XDestroyImage(pixel);
+    return monotonic_ms();
+}
+
+// Undecorated, fixed-size and centred, with boxbench's event mask, so the
+// window manager and the server treat both windows alike.
+Window open_window(Display* display, const PixelFormat& format) {
+    const int screen = DefaultScreen(display);
+    XSetWindowAttributes attributes{};
+    attributes.background_pixel = format.pixel(button_face);
+    attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                            PointerMotionMask | ExposureMask | VisibilityChangeMask | StructureNotifyMask |
+                            FocusChangeMask;
+    const int x = (DisplayWidth(display, screen) - width) / 2;
+    const int y = (DisplayHeight(display, screen) - height) / 2;
+    const Window window =
+        XCreateWindow(display, RootWindow(display, screen), x, y, width, height, 0, CopyFromParent, InputOutput,
+                      CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+
+    XSizeHints size{};
+    size.flags = USPosition | PPosition | PMinSize | PMaxSize;
+    size.x = x;
+    size.y = y;
+    size.width = size.min_width = size.max_width = width;
+    size.height = size.min_height = size.max_height = height;
+    XSetWMNormalHints(display, window, &size);
+    XStoreName(display, window, "xlib floor");
+    const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    long hints[5] = {1L << 1, 0, 0, 0, 0};  // decorations: none
+    XChangeProperty(display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+
+    XMapWindow(display, window);
+    return window;
+}
+
+// Blocks, for at most a few seconds, until the window is on screen.
+bool wait_until_viewable(Display* display) {
+    constexpr int timeout_ms = 3000;
+    const std::uint32_t start = monotonic_ms();
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == Expose || event.type == VisibilityNotify) return true;
+        }
+        const int left = timeout_ms - static_cast<int>(monotonic_ms() - start);
+        pollfd fd{ConnectionNumber(display), POLLIN, 0};
+        if (left <= 0 || poll(&fd, 1, left) <= 0) return false;
+    }
+}
+
+}  // namespace
+
+// Outside the anonymous namespace so that a profiler can be told to count
+// this function alone: it is the timed part.
+__attribute__((noinline)) void draw_frames(Display* display, Window window, GC gc, const PixelFormat& format,
+                                           Handover handover) {
+    Ranrot generator;
+    ranrot_seed(generator, 250);
+    for (int frame = 0; frame <= 50000; ++frame) {
+        if (XEventsQueued(display, QueuedAfterReading) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+        const std::uint32_t blue = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const std::uint32_t green = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const std::uint32_t red = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const int box_height = ranrot_draw(generator, 400);
+        const int box_width = ranrot_draw(generator, 400);
+        const int y = ranrot_draw(generator, 700);
+        const int x = ranrot_draw(generator, 1000);
+        if (box_width > 0 && box_height > 0) {
+            XSetForeground(display, gc, format.pixel(red | green << 8 | blue << 16));
+            if (box_width == 1 && box_height == 1)
+                XDrawPoint(display, window, gc, x, y);
+            else
+                XFillRectangle(display, window, gc, x, y, static_cast<unsigned>(box_width),
+                               static_cast<unsigned>(box_height));
+        }
+        if (handover == Handover::flush)
+            XFlush(display);
+        else if (handover == Handover::sync)
+            XSync(display, False);
+    }
+}
+
+int main(int argc, char** argv) {
+    Handover handover;
+    const char* mode = argc == 2 ? argv[1] : "";
+    if (!std::strcmp(mode, "flush"))
+        handover = Handover::flush;
+    else if (!std::strcmp(mode, "none"))
+        handover = Handover::none;
+    else if (!std::strcmp(mode, "sync"))
+        handover = Handover::sync;
+    else {
+        std::fprintf(stderr, "usage: xlib_floor flush|none|sync\n");
+        return 2;
+    }
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "xlib_floor: cannot open display\n");
+        return 1;
+    }
+    const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+    if (visual->c_class != TrueColor) {
+        std::fprintf(stderr, "xlib_floor: the default visual is not TrueColor\n");
+        return 1;
+    }
+    const PixelFormat format{channel_of(visual->red_mask), channel_of(visual->green_mask),
+                             channel_of(visual->blue_mask)};
+    const Window window = open_window(display, format);
+    XGCValues values{};
+    values.graphics_exposures = False;
+    GC gc = XCreateGC(display, window, GCGraphicsExposures, &values);
+    if (!wait_until_viewable(display)) {
+        std::fprintf(stderr, "xlib_floor: the window did not reach the screen\n");
+        return 1;
+    }
+
+    const std::uint32_t start = read_ticks(display, window);
+    draw_frames(display, window, gc, format, handover);
+    const std::uint32_t end = read_ticks(display, window);
+
+    const double rate = 50000.0 / (static_cast<double>(end - start) / 1000.0);
+    std::printf("%.1f\n", static_cast<double>(static_cast<float>(rate)));
+    XFreeGC(display, gc);
+    XDestroyWindow(display, window);
+    XCloseDisplay(display);
+    return 0;
+}
