@@ -3,13 +3,54 @@
 // Ctrl+C, press Enter.
 #include <gtest/gtest.h>
 
+#include <X11/Xutil.h>
+
 #include <regex>
+#include <thread>
 
 #include "tests/support/xsession.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+
+// Fixed size, and placed by the program: min = max = the size, and a
+// position window managers keep.
+void expect_fixed_and_placed(Display* display, Window window, int width, int height) {
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(display, window, &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize && hints.flags & PMaxSize && hints.flags & (USPosition | PPosition));
+    EXPECT_EQ(hints.min_width, width);
+    EXPECT_EQ(hints.max_width, width);
+    EXPECT_EQ(hints.min_height, height);
+    EXPECT_EQ(hints.max_height, height);
+}
+
+// Sends _NET_WM_PING as a window manager does; true when the window's
+// client answers it on the root window with the same timestamp.
+bool answers_ping(Display* display, Window window) {
+    const Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XEvent ping{};
+    ping.xclient.type = ClientMessage;
+    ping.xclient.window = window;
+    ping.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    ping.xclient.format = 32;
+    ping.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "_NET_WM_PING", False));
+    ping.xclient.data.l[1] = 4242;
+    ping.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &ping);
+    XFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        XEvent event;
+        while (XCheckTypedWindowEvent(display, root, ClientMessage, &event))
+            if (event.xclient.data.l[1] == 4242 && static_cast<Window>(event.xclient.data.l[2]) == window) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
 
 TEST(Run, WindowThenResultBoxThenExitZero) {
     XSession x;
@@ -31,12 +72,18 @@ TEST(Run, WindowThenResultBoxThenExitZero) {
     EXPECT_EQ(x.property_string(window, "_NET_WM_PID"), std::to_string(run.pid()));
     // _MOTIF_WM_HINTS: flags = decorations, decorations = none.
     EXPECT_EQ(x.property_string(window, "_MOTIF_WM_HINTS"), "2,0,0,0,0");
+    expect_fixed_and_placed(x.display(), window, 1000, 700);
 
     const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
     ASSERT_NE(box, None);
     EXPECT_TRUE(x.wait_for_window_gone("Vindarel", 5s)) << "the run window closes before the box shows";
     EXPECT_EQ(x.property_string(box, "_NET_WM_NAME"), "Benchgmark-Ergebnis");
     EXPECT_EQ(x.property_string(box, "WM_TRANSIENT_FOR"), "") << "no window of the run is left to own it";
+    EXPECT_EQ(x.property_string(box, "_NET_WM_WINDOW_TYPE"),
+              std::to_string(XInternAtom(x.display(), "_NET_WM_WINDOW_TYPE_DIALOG", False)));
+    const XSession::Geometry box_size = x.geometry(box);
+    expect_fixed_and_placed(x.display(), box, box_size.width, box_size.height);
+    EXPECT_TRUE(answers_ping(x.display(), box));
 
     x.run({"xdotool", "key", "ctrl+c"});
     const std::string copied = x.run({"xclip", "-o", "-selection", "clipboard"});
