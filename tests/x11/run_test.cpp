@@ -85,12 +85,17 @@ TEST(Run, WindowThenResultBoxThenExitZero) {
     expect_fixed_and_placed(x.display(), box, box_size.width, box_size.height);
     EXPECT_TRUE(answers_ping(x.display(), box));
 
-    x.run({"xdotool", "key", "ctrl+c"});
-    const std::string copied = x.run({"xclip", "-o", "-selection", "clipboard"});
     const std::regex layout(
         "---------------------------\nBenchgmark-Ergebnis\n---------------------------\n"
         "avg-FPS =  [0-9]+\\.[0-9] FPS\n---------------------------\nOK\n---------------------------\n");
-    EXPECT_TRUE(std::regex_match(copied, layout)) << copied;
+    for (const char* copy_key : {"ctrl+c", "ctrl+Insert"}) {
+        // Someone else takes the clipboard first (xclip, with empty text).
+        x.run({"xclip", "-i", "-selection", "clipboard"});
+        EXPECT_EQ(x.run({"xclip", "-o", "-selection", "clipboard"}), "");
+        x.run({"xdotool", "key", copy_key});
+        const std::string copied = x.run({"xclip", "-o", "-selection", "clipboard"});
+        EXPECT_TRUE(std::regex_match(copied, layout)) << copy_key << ": " << copied;
+    }
     EXPECT_TRUE(run.running()) << "copying does not dismiss the box";
 
     x.run({"xdotool", "key", "Return"});
