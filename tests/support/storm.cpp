@@ -5,14 +5,15 @@
 
 #include "xsession.h"
 
-void send_close_request(Display* display, Window window) {
+void send_wm_protocol(Display* display, Window window, const char* protocol, long time, long extra) {
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
     event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, protocol, False));
+    event.xclient.data.l[1] = time;
+    event.xclient.data.l[2] = extra;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
 }

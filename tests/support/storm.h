@@ -25,6 +25,11 @@ private:
     std::thread thread_;
 };
 
-// Sends WM_PROTOCOLS / WM_DELETE_WINDOW to `window`, as a window manager
-// does when the user asks to close it.
-void send_close_request(Display* display, Window window);
+// Sends a WM_PROTOCOLS message to `window`, as a window manager does:
+// data is the protocol's atom, then `time`, then `extra`.
+void send_wm_protocol(Display* display, Window window, const char* protocol, long time, long extra = 0);
+
+// WM_DELETE_WINDOW: the user asked to close the window.
+inline void send_close_request(Display* display, Window window) {
+    send_wm_protocol(display, window, "WM_DELETE_WINDOW", CurrentTime);
+}

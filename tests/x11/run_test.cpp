@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "tests/support/storm.h"
 #include "tests/support/xsession.h"
 
 namespace {
@@ -32,16 +33,7 @@ void expect_fixed_and_placed(Display* display, Window window, int width, int hei
 bool answers_ping(Display* display, Window window) {
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
-    XEvent ping{};
-    ping.xclient.type = ClientMessage;
-    ping.xclient.window = window;
-    ping.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    ping.xclient.format = 32;
-    ping.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "_NET_WM_PING", False));
-    ping.xclient.data.l[1] = 4242;
-    ping.xclient.data.l[2] = static_cast<long>(window);
-    XSendEvent(display, window, False, NoEventMask, &ping);
-    XFlush(display);
+    send_wm_protocol(display, window, "_NET_WM_PING", 4242, static_cast<long>(window));
     const auto deadline = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < deadline) {
         XEvent event;
@@ -108,15 +100,17 @@ TEST(Run, WindowThenResultBoxThenExitZero) {
 struct DismissCase {
     const char* name;
     // xdotool arguments; BOX stands for the box's id, OKX and OKY for the
-    // screen position of the middle of its OK button (bottom right).
+    // screen position of the middle of its OK button (bottom right), TEXTX
+    // and TEXTY for a point in its text area.
     std::vector<std::string> action;
+    bool dismisses;
 };
 
 void PrintTo(const DismissCase& c, std::ostream* os) { *os << c.name; }
 
 class Dismiss : public ::testing::TestWithParam<DismissCase> {};
 
-TEST_P(Dismiss, EachWayOfDismissingTheBoxEndsTheRun) {
+TEST_P(Dismiss, OnlyTheWaysOfDismissingTheBoxEndTheRun) {
     XSession x;
     ASSERT_TRUE(x.ok());
     Process run({built_binary("boxbench")}, x.name());
@@ -129,34 +123,33 @@ TEST_P(Dismiss, EachWayOfDismissingTheBoxEndsTheRun) {
     const XSession::Geometry g = x.geometry(box);
     std::vector<std::string> argv{"xdotool"};
     for (const std::string& a : GetParam().action)
-        argv.push_back(a == "BOX"   ? std::to_string(box)
-                       : a == "OKX" ? std::to_string(g.x + g.width - 55)
-                       : a == "OKY" ? std::to_string(g.y + g.height - 24)
-                                    : a);
+        argv.push_back(a == "BOX"     ? std::to_string(box)
+                       : a == "OKX"   ? std::to_string(g.x + g.width - 55)
+                       : a == "OKY"   ? std::to_string(g.y + g.height - 24)
+                       : a == "TEXTX" ? std::to_string(g.x + 10)
+                       : a == "TEXTY" ? std::to_string(g.y + 10)
+                                      : a);
     x.run(argv);
+    if (!GetParam().dismisses) {
+        EXPECT_FALSE(run.wait(500ms));
+        x.run({"xdotool", "key", "Return"});
+    }
     ASSERT_TRUE(run.wait(10s));
     EXPECT_EQ(run.exit_code(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Box, Dismiss,
-    ::testing::Values(DismissCase{"Space", {"key", "space"}}, DismissCase{"Escape", {"key", "Escape"}},
-                      DismissCase{"KeypadEnter", {"key", "KP_Enter"}},
-                      DismissCase{"ClickOnOk", {"mousemove", "OKX", "OKY", "click", "1"}},
-                      DismissCase{"WindowManagerClose", {"windowactivate", "--sync", "BOX", "key", "alt+F4"}}),
+    ::testing::Values(DismissCase{"Space", {"key", "space"}, true}, DismissCase{"Escape", {"key", "Escape"}, true},
+                      DismissCase{"KeypadEnter", {"key", "KP_Enter"}, true},
+                      DismissCase{"ClickOnOk", {"mousemove", "OKX", "OKY", "click", "1"}, true},
+                      DismissCase{"WindowManagerClose", {"windowactivate", "--sync", "BOX", "key", "alt+F4"}, true},
+                      DismissCase{"ClickBesideOk", {"mousemove", "TEXTX", "TEXTY", "click", "1"}, false},
+                      DismissCase{"PressOnOkReleaseBeside",
+                                  {"mousemove", "OKX", "OKY", "mousedown", "1", "mousemove", "TEXTX", "TEXTY",
+                                   "mouseup", "1"},
+                                  false},
+                      DismissCase{"OtherKey", {"key", "a"}, false}),
     [](const ::testing::TestParamInfo<DismissCase>& info) { return info.param.name; });
-
-TEST(Run, ClickOutsideTheButtonDoesNotDismiss) {
-    XSession x;
-    ASSERT_TRUE(x.ok());
-    Process run({built_binary("boxbench")}, x.name());
-    const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
-    ASSERT_NE(box, None);
-    x.run({"xdotool", "mousemove", "--window", std::to_string(box), "10", "10", "click", "1"});
-    EXPECT_FALSE(run.wait(500ms));
-    x.run({"xdotool", "key", "Return"});
-    ASSERT_TRUE(run.wait(10s));
-    EXPECT_EQ(run.exit_code(), 0);
-}
 
 }  // namespace
