@@ -1,10 +1,13 @@
 # Quick start on a fresh Debian machine:
 #   make run    build and run the benchmark (on a private Xvfb without $DISPLAY)
 #   make test   build and run every test
+#   make bench  measure boxbench against a bare Xlib client (bench/results.md)
+#   make pictures  remake the README's pictures in docs/
 BUILD ?= build
 JOBS ?= 2
+WINDOWS_BUILD ?= build-windows
 
-.PHONY: all deps build run test clean
+.PHONY: all deps build run test clean bench pictures
 
 all: build
 
@@ -20,6 +23,14 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	scripts/install-deps.sh bench
+	bench/run.sh $(BUILD) $(WINDOWS_BUILD)
+
+pictures: build
+	scripts/install-deps.sh bench
+	scripts/make-pictures.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

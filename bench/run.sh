@@ -74,7 +74,9 @@ rate_from_output() {
     grep -Eo '[0-9]+(\.[0-9]+)?' "$1" | tail -n1 || true
 }
 
-in_wine() { WINEPREFIX=$wineprefix WINEDEBUG=-all "$@"; }
+# A Wine program gets a few minutes, so that one that hangs costs a row,
+# not the whole run.
+in_wine() { WINEPREFIX=$wineprefix WINEDEBUG=-all timeout 300 "$@"; }
 
 # One run of case $1; its rate, if it gave one, is added to rates/$1.
 measure() {
@@ -123,12 +125,21 @@ summary() {
 cases="boxbench floor limit sync"
 wineprefix=${WINEPREFIX:-$windows_build/wineprefix}
 wine_note=""
-wine_version="not used"
+if wine_version=$(WINEDEBUG=-all wine --version 2>&1); then
+    wine_starts=yes
+else
+    wine_starts=no
+    wine_version="does not start here: $(echo "$wine_version" | head -n1 | sed 's|^.*: ||')"
+fi
 if [ ! -f "$windows_build/boxbench.exe" ] || [ ! -f "$windows_build/win32_floor.exe" ]; then
     wine_note="boxbench.exe and win32_floor.exe are not both built in $(basename "$windows_build")/ (\`make windows\` builds them)"
-elif ! wine_version=$(in_wine wine --version 2>&1); then
-    wine_note="Wine does not start on this machine ($(echo "$wine_version" | head -n1 | sed 's|^.*: ||'))"
-    wine_version="not available"
+elif [ "$wine_starts" = no ]; then
+    wine_note="Wine $wine_version"
+elif grep -qs 'interpreter .*qemu-i386' $(grep -ls '^enabled' /proc/sys/fs/binfmt_misc/* 2>/dev/null) /dev/null; then
+    # Rates taken through an instruction-set emulator would measure the
+    # emulator, and one run would take many minutes.
+    wine_note="this machine runs 32-bit programs, Wine's loader among them, only through qemu-i386 emulation"
+    wine_version="$wine_version (under qemu-i386)"
 else
     cases="$cases wine_boxbench wine_floor"
 fi
@@ -198,7 +209,7 @@ xvfb=$(dpkg-query -W -f='${Version}' xvfb 2>/dev/null || echo unknown)
     [ -n "$wine_note" ] && echo "Wine rows left out: $wine_note."
     echo
     echo "Machine: $cpu, $(nproc) cores; Linux $(uname -r); Xvfb $xvfb (1280 × 1024 × 24, openbox);"
-    echo "Wine $wine_version; $(valgrind --version)."
+    echo "Wine: $wine_version; $(valgrind --version)."
 } >"$results"
 
 cat "$results"

@@ -2,7 +2,8 @@
 # Installs what a group of make targets needs, and only what is missing:
 #   x11      build, run and test the X11 program
 #   windows  cross-build boxbench.exe and run it under Wine (32-bit)
-#   bench    the benchmark comparison (hyperfine, valgrind, ImageMagick)
+#   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
+#            xwd)
 set -eu
 
 packages_for() {
@@ -10,7 +11,7 @@ packages_for() {
         x11) echo cmake make g++ pkg-config libx11-dev libxft-dev libxrandr-dev libgtest-dev \
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core ;;
         windows) echo g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 ;;
-        bench) echo hyperfine valgrind imagemagick ;;
+        bench) echo valgrind imagemagick x11-apps ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
 }

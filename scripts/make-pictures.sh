@@ -1,0 +1,71 @@
+#!/bin/sh
+# Remakes the README's pictures on a private Xvfb with openbox:
+#   docs/window.png      the window "Vindarel" as the 50,001 frames leave it
+#                        (tests' frame_probe runs the same frames and keeps it
+#                        open, where boxbench would close it at once)
+#   docs/result-box.png  the result box, with the window manager's frame
+# usage: scripts/make-pictures.sh [BUILD_DIR]   (built with the tests)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+[ -x "$build/tests/frame_probe" ] || { echo "no $build/tests/frame_probe: build with the tests" >&2; exit 1; }
+
+workdir=$(mktemp -d)
+. "$root/scripts/private-display.sh"
+run=""
+cleanup() {
+    [ -n "$run" ] && kill "$run" 2>/dev/null || true
+    stop_private_display
+    rm -rf "$workdir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# The first window named $1 that appears while process $2 runs.
+window_named() {
+    id=""
+    while [ -z "$id" ] && kill -0 "$2" 2>/dev/null; do
+        id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+        [ -n "$id" ] || sleep 0.1
+    done
+    echo "$id"
+}
+
+# A window's picture as PNG; with $3 = framed, cut from the screen with the
+# window manager's frame (_NET_FRAME_EXTENTS: left, right, top, bottom).
+snapshot() {
+    if [ "${3:-}" = framed ]; then
+        set -- "$@" $(xwininfo -id "$1" | awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+            /Width/ { w = $2 } /Height/ { h = $2 } END { print x + 0, y + 0, w + 0, h + 0 }') \
+            $(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,/ /g')
+        geometry=$(($6 + $8 + $9))x$(($7 + ${10} + ${11}))+$(($4 - $8))+$(($5 - ${10}))
+        xwd -silent -root >"$workdir/shot.xwd"
+        convert "xwd:$workdir/shot.xwd" -crop "$geometry" +repage -strip "$2"
+    else
+        xwd -silent -id "$1" >"$workdir/shot.xwd"
+        convert "xwd:$workdir/shot.xwd" -strip "$2"
+    fi
+    echo "wrote ${2#"$root"/}"
+}
+
+start_private_display
+
+"$build/tests/frame_probe" >"$workdir/probe" &
+run=$!
+window=$(window_named '^Vindarel$' "$run")
+until grep -q drawn "$workdir/probe"; do
+    kill -0 "$run" 2>/dev/null || { echo "frame_probe ended early" >&2; exit 1; }
+    sleep 0.2
+done
+snapshot "$window" "$root/docs/window.png"
+kill "$run"; wait "$run" 2>/dev/null || true; run=""
+
+"$build/boxbench" &
+run=$!
+box=$(window_named '^Benchgmark-Ergebnis$' "$run")
+[ -n "$box" ] || { echo "boxbench showed no result box" >&2; exit 1; }
+xdotool windowactivate --sync "$box" 2>/dev/null || true
+sleep 0.5  # let the focused button be painted
+snapshot "$box" "$root/docs/result-box.png" framed
+xdotool key --window "$box" Return
+wait "$run" || true; run=""
