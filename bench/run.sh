@@ -8,7 +8,7 @@
 #   round trip      bench/xlib_floor sync: XSync after every frame
 #   boxbench.exe and win32_floor.exe under Wine, when both are built
 #
-# The cases take turns (A B C D, A B C D, ...) so that a machine that slows
+# The cases take turns (A B C D, D C B A, ...) so that a machine that slows
 # down or speeds up during the run shifts every case alike; each rate is
 # the program's own, timed between its barriers, so process start-up and
 # the result box are not in it. Then callgrind counts the client's
@@ -152,9 +152,14 @@ fi
 
 # --- Rates, the cases taking turns -------------------------------------------
 mkdir -p "$workdir/rates"
+# Every other round runs backwards (A B C D, D C B A, ...), so that no case
+# always follows the same one or always runs first after a pause.
+backwards=""
+for c in $cases; do backwards="$c $backwards"; done
 for round in $(seq "$rounds"); do
     printf 'round %s:' "$round" >&2
-    for c in $cases; do measure "$c"; done
+    order=$cases; [ $((round % 2)) = 0 ] && order=$backwards
+    for c in $order; do measure "$c"; done
     echo >&2
 done
 
