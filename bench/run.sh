@@ -29,9 +29,9 @@ results=$root/bench/results.md
 
 workdir=$(mktemp -d)
 . "$root/scripts/private-display.sh"
-run=""
+run=""; spy=""
 cleanup() {
-    [ -n "$run" ] && kill "$run" 2>/dev/null || true
+    for pid in $run $spy; do kill "$pid" 2>/dev/null || true; done
     stop_private_display
     rm -rf "$workdir"
 }
@@ -46,13 +46,35 @@ finish() {
     run=""
 }
 
+# Starts watching the window manager's list of client windows; to be called
+# just before a program that shows a result box. Looking for the box by
+# polling would put other clients on the server, and on the CPU, while the
+# program is timed; the list changes only when a window comes or goes.
+watch_clients() {
+    rm -f "$workdir/clients"
+    mkfifo "$workdir/clients"
+    xprop -spy -root _NET_CLIENT_LIST >"$workdir/clients" 2>/dev/null &
+    spy=$!
+    exec 4<"$workdir/clients"
+}
+
 # Reads the rate off the result box of process $1 as a person would: Ctrl+C
 # copies the box, the clipboard holds the text; then Enter dismisses it.
+# The box is looked for only once the list has grown by the program's own
+# window and changed again, that is once the timed frames are over.
 rate_from_box() {
-    box=""
-    while [ -z "$box" ] && kill -0 "$1" 2>/dev/null; do
-        box=$(xdotool search --name '^Benchgmark-Ergebnis$' 2>/dev/null | head -n1 || true)
-        [ -n "$box" ] || sleep 0.1
+    (while kill -0 "$1" 2>/dev/null; do sleep 1; done; kill "$spy" 2>/dev/null) &
+    watchdog=$!
+    box=""; before=""; window_came=""
+    while [ -z "$box" ] && IFS= read -r line <&4; do
+        count=$(echo "$line" | tr ',' '\n' | grep -c 0x || true)
+        if [ -z "$before" ]; then
+            before=$count
+        elif [ -z "$window_came" ]; then
+            [ "$count" -gt "$before" ] && window_came=yes
+        else
+            box=$(xdotool search --name '^Benchgmark-Ergebnis$' 2>/dev/null | head -n1 || true)
+        fi
     done
     text=""
     if [ -n "$box" ]; then
@@ -66,6 +88,9 @@ rate_from_box() {
         xdotool key --window "$box" Return 2>/dev/null || true
     fi
     finish "$1" 30
+    kill "$spy" "$watchdog" 2>/dev/null || true
+    wait "$spy" "$watchdog" 2>/dev/null || true
+    exec 4<&-
     echo "$text" | sed -n 's/.*avg-FPS = *\([0-9.]*\) FPS.*/\1/p'
 }
 
@@ -84,12 +109,14 @@ measure() {
     : >"$out"
     case "$1" in
         boxbench)
+            watch_clients
             "$build/boxbench" 2>>"$workdir/errors" &
             run=$!; rate_from_box "$run" >"$out" ;;
         floor | limit | sync)
             mode=flush; [ "$1" = limit ] && mode=none; [ "$1" = sync ] && mode=sync
             "$build/bench/xlib_floor" "$mode" >"$out" 2>>"$workdir/errors" || true ;;
         wine_boxbench)
+            watch_clients
             in_wine wine "$windows_build/boxbench.exe" >/dev/null 2>>"$workdir/errors" &
             run=$!; rate_from_box "$run" >"$out" ;;
         wine_floor)
@@ -105,6 +132,7 @@ measure() {
 # divided by the frames; boxes the command shows are dismissed.
 instructions_per_frame() {
     pattern=$1; shift
+    [ "$(basename "$1")" = boxbench ] && watch_clients
     valgrind --tool=callgrind --toggle-collect="$pattern" --callgrind-out-file="$workdir/callgrind.out" \
         "$@" >/dev/null 2>"$workdir/callgrind.log" &
     run=$!
@@ -125,21 +153,22 @@ summary() {
 cases="boxbench floor limit sync"
 wineprefix=${WINEPREFIX:-$windows_build/wineprefix}
 wine_note=""
-if wine_version=$(WINEDEBUG=-all wine --version 2>&1); then
-    wine_starts=yes
-else
+wine_starts=yes
+if ! wine_version=$(WINEDEBUG=-all wine --version 2>&1); then
     wine_starts=no
     wine_version="does not start here: $(echo "$wine_version" | head -n1 | sed 's|^.*: ||')"
+elif grep -qs 'interpreter .*qemu-i386' $(grep -ls '^enabled' /proc/sys/fs/binfmt_misc/* 2>/dev/null) /dev/null; then
+    # Rates taken through an instruction-set emulator would measure the
+    # emulator, and one run would take many minutes.
+    wine_starts=emulated
+    wine_version="$wine_version, run through qemu-i386 emulation"
 fi
 if [ ! -f "$windows_build/boxbench.exe" ] || [ ! -f "$windows_build/win32_floor.exe" ]; then
     wine_note="boxbench.exe and win32_floor.exe are not both built in $(basename "$windows_build")/ (\`make windows\` builds them)"
 elif [ "$wine_starts" = no ]; then
     wine_note="Wine $wine_version"
-elif grep -qs 'interpreter .*qemu-i386' $(grep -ls '^enabled' /proc/sys/fs/binfmt_misc/* 2>/dev/null) /dev/null; then
-    # Rates taken through an instruction-set emulator would measure the
-    # emulator, and one run would take many minutes.
+elif [ "$wine_starts" = emulated ]; then
     wine_note="this machine runs 32-bit programs, Wine's loader among them, only through qemu-i386 emulation"
-    wine_version="$wine_version (under qemu-i386)"
 else
     cases="$cases wine_boxbench wine_floor"
 fi
