@@ -8,7 +8,7 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
-[ -x "$build/tests/frame_probe" ] || { echo "no $build/tests/frame_probe: build with the tests" >&2; exit 1; }
+[ -x "$build/frame_probe" ] || { echo "no $build/frame_probe: build with the tests" >&2; exit 1; }
 
 workdir=$(mktemp -d)
 . "$root/scripts/private-display.sh"
@@ -50,7 +50,7 @@ snapshot() {
 
 start_private_display
 
-"$build/tests/frame_probe" >"$workdir/probe" &
+"$build/frame_probe" >"$workdir/probe" &
 run=$!
 window=$(window_named '^Vindarel$' "$run")
 until grep -q drawn "$workdir/probe"; do

@@ -136,6 +136,12 @@ bool create(Box& box) {
     XChangeProperty(conn.display, box.window, conn.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&dialog), 1);
     if (const Window owner = owner_window()) XSetTransientForHint(conn.display, box.window, owner);
+    // Like a Windows message box, it asks to be only moved and closed; some
+    // window managers (openbox) still offer to minimise it.
+    constexpr long functions_flag = 1L << 0, move = 1L << 2, close = 1L << 5;
+    long motif[5] = {functions_flag, move | close, 0, 0, 0};
+    XChangeProperty(conn.display, box.window, conn.atoms.motif_wm_hints, conn.atoms.motif_wm_hints, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
 
     box.draw = XftDrawCreate(conn.display, box.window, conn.visual, conn.colormap);
     Colours& c = box.colours;
