@@ -1,0 +1,27 @@
+# The Win32 backend: user32 windows and messages, GDI drawing, the common
+# controls and COM, cross-built for 32-bit x86 with mingw-w64.
+enable_language(RC)
+
+# Programs run on a clean Windows: the C and C++ runtimes (libgcc,
+# libstdc++, winpthreads) go into the .exe, leaving only system DLLs.
+add_link_options(-static)
+# The GUI subsystem: no console window opens beside the benchmark.
+set(CMAKE_WIN32_EXECUTABLE ON)
+# Listing a test program's cases means starting Wine: do it when the tests
+# run, not after every build.
+set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+
+add_library(boxbench_platform STATIC
+  platform/win32/drawing.cpp
+  platform/win32/message_box.cpp
+  platform/win32/process.cpp
+  platform/win32/ticks.cpp
+  platform/win32/window.cpp)
+target_include_directories(boxbench_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(boxbench_platform PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_libraries(boxbench_platform PUBLIC user32 gdi32 comctl32 ole32)
+# The manifest is a resource of each program built on the backend; in a
+# static library nothing would pull it into the .exe.
+target_sources(boxbench_platform INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/boxbench.rc)
+set_source_files_properties(platform/win32/boxbench.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/boxbench.manifest)

@@ -1,0 +1,141 @@
+// Numbered popup windows, each with a window class of its own, and the
+// non-waiting event dispatch.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "backend.h"
+#include "platform/platform.h"
+
+namespace win32 {
+
+WindowSlot windows[max_windows];
+
+namespace {
+
+// Events made by the layer itself, returned before the thread's messages,
+// as a window's close request is.
+constexpr int queue_size = 16;
+int queued[queue_size];
+int queued_first = 0;
+int queued_count = 0;
+
+void queue_event(int event) {
+    if (queued_count == queue_size) return;  // already full of close requests
+    queued[(queued_first + queued_count++) % queue_size] = event;
+}
+
+// A close request (the close box, Alt+F4, the window manager) must not end
+// the run: the window stays and the request becomes an event.
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_CLOSE) {
+        queue_event(event_close);
+        return 0;
+    }
+    return DefWindowProcA(window, message, wparam, lparam);
+}
+
+void class_name_of(int number, char (&name)[32]) { std::snprintf(name, sizeof name, "boxbench.window.%d", number); }
+
+bool is_tab_key(const MSG& msg) {
+    return (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) &&
+           msg.wParam == (msg.message == WM_CHAR ? static_cast<WPARAM>('\t') : static_cast<WPARAM>(VK_TAB));
+}
+
+// The numbered window that `window` is, or lies inside.
+HWND numbered_ancestor(HWND window) {
+    if (!window) return nullptr;
+    const HWND root = GetAncestor(window, GA_ROOT);
+    for (const WindowSlot& slot : windows)
+        if (slot.handle && slot.handle == root) return root;
+    return nullptr;
+}
+
+int event_of(UINT message) {
+    if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+        (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK))
+        return event_input;
+    return event_other;
+}
+
+}  // namespace
+
+WindowSlot* open_slot(int number) {
+    if (number < 0 || number >= max_windows || !windows[number].handle) return nullptr;
+    return &windows[number];
+}
+
+}  // namespace win32
+
+using namespace win32;
+
+void open_window(int number, int, int, int width, int height, const char* title, WindowStyle) {
+    if (number < 0 || number >= max_windows) return;
+    close_window(number);
+    WindowSlot& slot = windows[number];
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+
+    char name[32];
+    class_name_of(number, name);
+    WNDCLASSEXA window_class{};
+    window_class.cbSize = sizeof window_class;
+    window_class.lpfnWndProc = window_procedure;
+    window_class.hInstance = instance;
+    window_class.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    window_class.lpszClassName = name;
+    slot.window_class = RegisterClassExA(&window_class);
+    if (!slot.window_class) {
+        record_failure("RegisterClassExA");
+        return;
+    }
+
+    // A popup has no frame, so its outer size is its client size. The
+    // requested position is ignored: the window is centred, its size first
+    // clamped to the screen, halves truncated.
+    const int screen_width = GetSystemMetrics(SM_CXSCREEN);
+    const int screen_height = GetSystemMetrics(SM_CYSCREEN);
+    const int w = std::min(width, screen_width);
+    const int h = std::min(height, screen_height);
+    slot.handle = CreateWindowExA(0, name, title, WS_POPUP, (screen_width - w) / 2, (screen_height - h) / 2, w, h,
+                                  nullptr, nullptr, instance, nullptr);
+    if (!slot.handle) {
+        record_failure("CreateWindowExA");
+        if (!UnregisterClassA(name, instance)) record_failure("UnregisterClassA");
+        slot = WindowSlot{};
+        return;
+    }
+    ShowWindow(slot.handle, SW_SHOWNORMAL);
+}
+
+void close_window(int number) {
+    WindowSlot* slot = open_slot(number);
+    if (!slot) return;
+    end_drawing_on(slot->handle);
+    if (!DestroyWindow(slot->handle)) record_failure("DestroyWindow");
+    char name[32];
+    class_name_of(number, name);
+    if (!UnregisterClassA(name, GetModuleHandleA(nullptr))) record_failure("UnregisterClassA");
+    *slot = WindowSlot{};
+}
+
+int dispatch_event() {
+    if (queued_count > 0) {
+        const int event = queued[queued_first];
+        queued_first = (queued_first + 1) % queue_size;
+        --queued_count;
+        return event;
+    }
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) return event_none;
+    // Tab and Shift+Tab move the focus between a window's controls, as in a
+    // dialog; everything else goes the usual way.
+    if (is_tab_key(msg)) {
+        const HWND top = numbered_ancestor(msg.hwnd);
+        if (top && IsDialogMessageA(top, &msg)) return event_input;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return event_of(msg.message);
+}
