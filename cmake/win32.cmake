@@ -25,3 +25,10 @@ target_link_libraries(boxbench_platform PUBLIC user32 gdi32 comctl32 ole32)
 target_sources(boxbench_platform INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/boxbench.rc)
 set_source_files_properties(platform/win32/boxbench.rc PROPERTIES
   OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/boxbench.manifest)
+
+# Test programs run under Wine, in a prefix of this build's own.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/win32/wine-run ${CMAKE_BINARY_DIR}/wineprefix)
+
+# The floor of the speed comparison: the same calls per frame, hand-written.
+add_executable(win32_floor bench/win32/floor.cpp platform/win32/boxbench.rc)
+target_link_libraries(win32_floor PRIVATE boxbench_core user32 gdi32)

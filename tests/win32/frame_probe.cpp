@@ -1,0 +1,90 @@
+// The run's frames through the Win32 backend, then the window read back in
+// the same process: a BitBlt from the window's DC into a 32-bit DIB section,
+// compared pixel by pixel with the in-memory rendering of the same boxes.
+// Prints "pixels wrong=N" (with the first difference) and "drawn", then
+// keeps the window up, handling its messages, until it is killed, so that
+// a test can also read what reached the X server.
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "benchmark/frames.h"
+#include "platform/platform.h"
+#include "tests/support/boxes.h"
+
+namespace {
+
+constexpr int width = 1000;
+constexpr int height = 700;
+
+// The client area of the window titled "Vindarel" as 0x00BBGGRR pixels, top
+// row first; empty when it cannot be read.
+std::vector<std::uint32_t> read_back() {
+    const HWND window = FindWindowA(nullptr, "Vindarel");
+    if (!window) return {};
+    const HDC screen = GetDC(window);
+    const HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<std::uint32_t> pixels;
+    if (section && bits) {
+        const HGDIOBJ previous = SelectObject(memory, section);
+        if (BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY)) {
+            GdiFlush();
+            const std::uint32_t* p = static_cast<const std::uint32_t*>(bits);
+            pixels.resize(static_cast<std::size_t>(width) * height);
+            // The DIB holds 0x00RRGGBB; boxes are written 0x00BBGGRR.
+            for (std::size_t i = 0; i < pixels.size(); ++i)
+                pixels[i] = ((p[i] & 0xffu) << 16) | (p[i] & 0xff00u) | ((p[i] >> 16) & 0xffu);
+        }
+        SelectObject(memory, previous);
+    }
+    if (section) DeleteObject(section);
+    DeleteDC(memory);
+    ReleaseDC(window, screen);
+    return pixels;
+}
+
+}  // namespace
+
+int main() {
+    start_platform();
+    open_window(0, 0, 0, width, height, "Vindarel", WindowStyle::popup_centred);
+    read_ticks();
+    run_frames();
+    read_ticks();
+
+    const std::vector<std::uint32_t> got = read_back();
+    const std::vector<std::uint32_t> want = render_boxes(run_boxes(), width, height);
+    if (got.size() != want.size()) {
+        std::printf("pixels unreadable\n");
+    } else {
+        long wrong = 0;
+        char first[128] = "";
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * width + x;
+                if (got[i] != want[i] && wrong++ == 0)
+                    std::snprintf(first, sizeof first, " first (%d, %d): got %06x, want %06x", x, y,
+                                  static_cast<unsigned>(got[i]), static_cast<unsigned>(want[i]));
+            }
+        std::printf("pixels wrong=%ld%s\n", wrong, first);
+    }
+    std::printf("drawn\n");
+    std::fflush(stdout);
+
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    end_platform();
+}
