@@ -1,0 +1,147 @@
+// The cross-built programs run under Wine, each on a private Xvfb with a
+// real window manager (openbox): boxbench.exe from window to result box to
+// exit code, and the Win32 frame probe's drawing, read back both inside the
+// program and from the X server, against the in-memory rendering the X11
+// tests use.
+// gtest goes before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/support/boxes.h"
+#include "tests/support/storm.h"
+#include "tests/support/xsession.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string prefix = std::string(BOXBENCH_WIN32_DIR) + "/wineprefix";
+
+std::vector<std::string> under_wine(const char* program) {
+    return {BOXBENCH_WINE_RUN, prefix, "--on-display", std::string(BOXBENCH_WIN32_DIR) + "/" + program};
+}
+
+// A run the test killed leaves Wine's helper processes behind.
+void stop_wine() {
+    Process stop({BOXBENCH_WINE_RUN, prefix, "--stop"}, "");
+    stop.wait(60s);
+}
+
+std::vector<std::string> split(const std::string& list) {
+    std::vector<std::string> parts;
+    std::stringstream in(list);
+    for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
+    return parts;
+}
+
+TEST(WindowsProgram, ShowsItsWindowThenTheResultAndExitsZero) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    // Wine's message-box channel logs the text the box was made with.
+    setenv("WINEDEBUG", "-all,trace+msgbox", 1);
+    Process run(under_wine("boxbench.exe"), x.name());
+    unsetenv("WINEDEBUG");
+
+    const Window window = x.wait_for_window("Vindarel", 120s);
+    ASSERT_NE(window, None) << run.errors();
+    const XSession::Geometry g = x.geometry(window);
+    EXPECT_EQ(g.width, 1000);
+    EXPECT_EQ(g.height, 700);
+    EXPECT_EQ(g.x, (1280 - 1000) / 2);
+    EXPECT_EQ(g.y, (1024 - 700) / 2);
+    const std::vector<std::string> motif = split(x.property_string(window, "_MOTIF_WM_HINTS"));
+    ASSERT_GE(motif.size(), 3u);
+    EXPECT_EQ(motif[2], "0") << "a popup has no decorations";
+
+    const Window box = x.wait_for_window("Benchgmark-Ergebnis", 300s);
+    ASSERT_NE(box, None) << run.errors();
+    EXPECT_TRUE(x.wait_for_window_gone("Vindarel", 10s)) << "the window closes before the result shows";
+    EXPECT_TRUE(run.running()) << "the box waits to be dismissed";
+
+    // Enter, as a person would; again should the first press come before
+    // the box takes keys.
+    for (int attempt = 0; attempt < 30 && run.running(); ++attempt) {
+        x.run({"xdotool", "key", "--window", std::to_string(box), "Return"});
+        run.wait(1s);
+    }
+    ASSERT_FALSE(run.running()) << "Enter did not dismiss the box";
+    EXPECT_EQ(run.exit_code(), 0) << run.errors();
+    EXPECT_TRUE(std::regex_search(run.errors(), std::regex(R"(MSGBOX_OnInit L"avg-FPS =  [0-9]+\.[0-9] FPS")")))
+        << run.errors();
+    stop_wine();
+}
+
+struct PixelCase {
+    const char* name;
+    bool storm;
+};
+
+class WindowsPixels : public ::testing::TestWithParam<PixelCase> {};
+
+// The X server's copy of the window against the expected 0x00BBGGRR pixels,
+// on a 24-bit screen: how many differ, and the first.
+long differences(Display* display, Window window, const std::vector<std::uint32_t>& want, std::string& first) {
+    XImage* image = XGetImage(display, window, 0, 0, 1000, 700, AllPlanes, ZPixmap);
+    if (!image) return -1;
+    long wrong = 0;
+    for (int y = 0; y < 700; ++y)
+        for (int x = 0; x < 1000; ++x) {
+            const std::uint32_t c = want[static_cast<std::size_t>(y) * 1000 + x];
+            const unsigned long expected = ((c & 0xffu) << 16) | (c & 0xff00u) | ((c >> 16) & 0xffu);
+            const unsigned long got = XGetPixel(image, x, y);
+            if (got != expected && wrong++ == 0)
+                first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): got " + std::to_string(got) +
+                        ", want " + std::to_string(expected);
+        }
+    XDestroyImage(image);
+    return wrong;
+}
+
+TEST_P(WindowsPixels, WindowHoldsExactlyTheRenderedBoxes) {
+    const PixelCase& c = GetParam();
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    Process probe(under_wine("frame_probe.exe"), x.name());
+    const Window window = x.wait_for_window("Vindarel", 120s);
+    ASSERT_NE(window, None) << probe.errors();
+    Storm* storm = c.storm ? new Storm(x.name(), window) : nullptr;
+    const bool drawn = probe.wait_for_output("drawn", 300s);
+    if (storm) {
+        storm->stop();
+        EXPECT_GT(storm->close_requests(), 0);
+        delete storm;
+    }
+    ASSERT_TRUE(drawn) << probe.output() << probe.errors();
+    ASSERT_TRUE(probe.running()) << "the close requests must not end the run";
+
+    // Read back inside the program, from the window's DC.
+    // (Wine's C runtime ends console lines in CR LF.)
+    EXPECT_TRUE(std::regex_search(probe.output(), std::regex(R"(pixels wrong=0\r?\n)"))) << probe.output();
+
+    // And what reached the X server. Wine copies the window's surface to the
+    // server on its own schedule; give it a moment.
+    const std::vector<std::uint32_t> want = render_boxes(run_boxes(), 1000, 700);
+    std::string first;
+    long wrong = differences(x.display(), window, want, first);
+    for (int i = 0; i < 25 && wrong != 0; ++i) {
+        std::this_thread::sleep_for(200ms);
+        wrong = differences(x.display(), window, want, first);
+    }
+    EXPECT_EQ(wrong, 0) << "first difference at " << first;
+
+    probe.kill_now();
+    stop_wine();
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, WindowsPixels,
+                         ::testing::Values(PixelCase{"Undisturbed", false},
+                                           PixelCase{"UnderCloseRequestsKeysAndClicks", true}),
+                         [](const ::testing::TestParamInfo<PixelCase>& info) { return info.param.name; });
+
+}  // namespace

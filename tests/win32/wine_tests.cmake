@@ -1,0 +1,11 @@
+# Native tests of the cross-built programs in BOXBENCH_WIN32_DIR (make
+# windows builds them): the PE file itself, and the programs under Wine on
+# private Xvfb servers.
+add_executable(wine_tests win32/pe_file_test.cpp win32/wine_test.cpp)
+target_link_libraries(wine_tests PRIVATE xtest_support boxbench_core GTest::gtest_main)
+target_compile_definitions(wine_tests PRIVATE
+  BOXBENCH_WIN32_DIR="${BOXBENCH_WIN32_DIR}"
+  BOXBENCH_WINE_RUN="${CMAKE_CURRENT_SOURCE_DIR}/win32/wine-run")
+# One Wine prefix serves every run, and its runs take turns (wine-run locks
+# it); the lock keeps ctest from timing one test out while it waits.
+gtest_discover_tests(wine_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 600 RESOURCE_LOCK wine_prefix)
