@@ -10,7 +10,7 @@ packages_for() {
     case "$1" in
         x11) echo cmake make g++ pkg-config libx11-dev libxft-dev libxrandr-dev libgtest-dev \
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core ;;
-        windows) echo g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 ;;
+        windows) echo g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 wine32-preloader:i386 wine64 ;;
         bench) echo valgrind imagemagick x11-apps ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
