@@ -82,6 +82,8 @@ struct PixelCase {
     bool storm;
 };
 
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
+
 class WindowsPixels : public ::testing::TestWithParam<PixelCase> {};
 
 // The X server's copy of the window against the expected 0x00BBGGRR pixels,
