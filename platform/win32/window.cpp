@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "backend.h"
+#include "platform/event_queue.h"
 #include "platform/platform.h"
 
 namespace win32 {
@@ -13,18 +14,6 @@ namespace win32 {
 WindowSlot windows[max_windows];
 
 namespace {
-
-// Events made by the layer itself, returned before the thread's messages,
-// as a window's close request is.
-constexpr int queue_size = 16;
-int queued[queue_size];
-int queued_first = 0;
-int queued_count = 0;
-
-void queue_event(int event) {
-    if (queued_count == queue_size) return;  // already full of close requests
-    queued[(queued_first + queued_count++) % queue_size] = event;
-}
 
 // A close request (the close box, Alt+F4, the window manager) must not end
 // the run: the window stays and the request becomes an event.
@@ -121,12 +110,8 @@ void close_window(int number) {
 }
 
 int dispatch_event() {
-    if (queued_count > 0) {
-        const int event = queued[queued_first];
-        queued_first = (queued_first + 1) % queue_size;
-        --queued_count;
-        return event;
-    }
+    int queued;
+    if (take_queued_event(queued)) return queued;
     MSG msg;
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) return event_none;
     // Tab and Shift+Tab move the focus between a window's controls, as in a

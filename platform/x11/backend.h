@@ -83,9 +83,6 @@ bool wait_for_input(int timeout_ms);
 // close requests are queued, pings answered, map state tracked.
 int handle_event(XEvent& event);
 
-// Stores a close request to be returned by the next dispatch_event().
-void queue_close_event();
-
 // Sets the common properties of a top-level window: titles in WM_NAME and
 // UTF-8 _NET_WM_NAME, WM_CLASS, WM_CLIENT_MACHINE and _NET_WM_PID, the
 // protocols, and fixed-size, program-placed normal hints.

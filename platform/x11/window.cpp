@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "backend.h"
+#include "platform/event_queue.h"
 #include "platform/platform.h"
 
 namespace x11 {
@@ -16,13 +17,6 @@ namespace {
 
 // How long open_window() waits for the window to reach the screen.
 constexpr int map_timeout_ms = 3000;
-
-// Events handled by the layer itself and returned before the server's,
-// as a window's close request is.
-constexpr int queue_size = 16;
-int queued[queue_size];
-int queued_first = 0;
-int queued_count = 0;
 
 WindowSlot* slot_of(Window window) {
     for (WindowSlot& slot : conn.windows)
@@ -104,11 +98,6 @@ void set_top_level_properties(Window window, const char* title, const Rect& wher
     XSetWMProtocols(conn.display, window, protocols, 2);
 }
 
-void queue_close_event() {
-    if (queued_count == queue_size) return;  // already full of close requests
-    queued[(queued_first + queued_count++) % queue_size] = event_close;
-}
-
 int handle_event(XEvent& event) {
     WindowSlot* slot = slot_of(event.xany.window);
     switch (event.type) {
@@ -121,7 +110,7 @@ int handle_event(XEvent& event) {
                            &reply);
             } else if (static_cast<Atom>(event.xclient.data.l[0]) == conn.atoms.wm_delete_window && slot) {
                 // The window stays; the request only becomes an event.
-                queue_close_event();
+                queue_event(event_close);
             }
             return event_other;
         case Expose:
@@ -204,12 +193,8 @@ void close_window(int number) {
 }
 
 int dispatch_event() {
-    if (queued_count > 0) {
-        const int event = queued[queued_first];
-        queued_first = (queued_first + 1) % queue_size;
-        --queued_count;
-        return event;
-    }
+    int queued;
+    if (take_queued_event(queued)) return queued;
     // QueuedAfterReading takes in what the socket holds without flushing
     // (end_drawing has flushed) and without blocking.
     if (!connected() || XEventsQueued(conn.display, QueuedAfterReading) == 0) return event_none;
