@@ -30,4 +30,8 @@ void record_failure(const char* call);
 // The same for calls that return their own error code (HRESULTs).
 void record_failure_code(const char* call, DWORD code);
 
+// Writes to standard error when the process has one (a GUI program
+// started from a console or with its error output redirected).
+void write_to_standard_error(const char* text, DWORD length);
+
 }  // namespace win32

@@ -52,11 +52,7 @@ void show_message(const char* title, const char* text) {
     if (answer == 0) {
         record_failure("MessageBoxA");
         // Nobody saw the result: keep it on standard error.
-        const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-        if (err && err != INVALID_HANDLE_VALUE) {
-            DWORD written = 0;
-            WriteFile(err, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
-            WriteFile(err, "\n", 1, &written, nullptr);
-        }
+        write_to_standard_error(text, static_cast<DWORD>(std::strlen(text)));
+        write_to_standard_error("\n", 1);
     }
 }

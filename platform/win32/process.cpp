@@ -22,13 +22,6 @@ HANDLE private_heap = nullptr;
 long failure_count = 0;
 char first_failure[512];
 
-void write_to_standard_error(const char* text, DWORD length) {
-    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
-    DWORD written = 0;
-    WriteFile(err, text, length, &written, nullptr);
-}
-
 void report_failures() {
     if (failure_count == 0) return;
     char line[640];
@@ -41,6 +34,13 @@ void report_failures() {
 }
 
 }  // namespace
+
+void write_to_standard_error(const char* text, DWORD length) {
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(err, text, length, &written, nullptr);
+}
 
 void record_failure_code(const char* call, DWORD code) {
     if (failure_count++ > 0) return;

@@ -1,5 +1,5 @@
-// The run's 50,001 boxes as the specification of the run orders the draws,
-// and an in-memory rendering of them, to check what a backend put on screen.
+// The run's 50,001 boxes, drawn from the generator in the run's own order
+// (blue, green, red, height, width, y, x), and an in-memory rendering of them, to check what a backend put on screen.
 #pragma once
 
 #include <cstdint>
