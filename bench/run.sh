@@ -60,21 +60,18 @@ watch_clients() {
 
 # Reads the rate off the result box of process $1 as a person would: Ctrl+C
 # copies the box, the clipboard holds the text; then Enter dismisses it.
-# The box is looked for only once the list has grown by the program's own
-# window and changed again, that is once the timed frames are over.
+# The box is looked for only once the list has shrunk, that is once the
+# program's own window has gone with the timed frames; whether the watch
+# started before that window came or after does not matter.
 rate_from_box() {
     (while kill -0 "$1" 2>/dev/null; do sleep 1; done; kill "$spy" 2>/dev/null) &
     watchdog=$!
-    box=""; before=""; window_came=""
+    box=""; previous=""; shrunk=""
     while [ -z "$box" ] && IFS= read -r line <&4; do
         count=$(echo "$line" | tr ',' '\n' | grep -c 0x || true)
-        if [ -z "$before" ]; then
-            before=$count
-        elif [ -z "$window_came" ]; then
-            [ "$count" -gt "$before" ] && window_came=yes
-        else
-            box=$(xdotool search --name '^Benchgmark-Ergebnis$' 2>/dev/null | head -n1 || true)
-        fi
+        [ -n "$previous" ] && [ "$count" -lt "$previous" ] && shrunk=yes
+        previous=$count
+        [ -n "$shrunk" ] && box=$(xdotool search --name '^Benchgmark-Ergebnis$' 2>/dev/null | head -n1 || true)
     done
     text=""
     if [ -n "$box" ]; then
