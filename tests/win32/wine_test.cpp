@@ -6,14 +6,14 @@
 // gtest goes before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
-#include <X11/Xutil.h>
-
 #include <cstdlib>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <thread>
 
 #include "tests/support/boxes.h"
+#include "tests/support/readback.h"
 #include "tests/support/storm.h"
 #include "tests/support/xsession.h"
 
@@ -86,25 +86,6 @@ void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowsPixels : public ::testing::TestWithParam<PixelCase> {};
 
-// The X server's copy of the window against the expected 0x00BBGGRR pixels,
-// on a 24-bit screen: how many differ, and the first.
-long differences(Display* display, Window window, const std::vector<std::uint32_t>& want, std::string& first) {
-    XImage* image = XGetImage(display, window, 0, 0, 1000, 700, AllPlanes, ZPixmap);
-    if (!image) return -1;
-    long wrong = 0;
-    for (int y = 0; y < 700; ++y)
-        for (int x = 0; x < 1000; ++x) {
-            const std::uint32_t c = want[static_cast<std::size_t>(y) * 1000 + x];
-            const unsigned long expected = ((c & 0xffu) << 16) | (c & 0xff00u) | ((c >> 16) & 0xffu);
-            const unsigned long got = XGetPixel(image, x, y);
-            if (got != expected && wrong++ == 0)
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): got " + std::to_string(got) +
-                        ", want " + std::to_string(expected);
-        }
-    XDestroyImage(image);
-    return wrong;
-}
-
 TEST_P(WindowsPixels, WindowHoldsExactlyTheRenderedBoxes) {
     const PixelCase& c = GetParam();
     XSession x;
@@ -112,12 +93,11 @@ TEST_P(WindowsPixels, WindowHoldsExactlyTheRenderedBoxes) {
     Process probe(under_wine("frame_probe.exe"), x.name());
     const Window window = x.wait_for_window("Vindarel", 120s);
     ASSERT_NE(window, None) << probe.errors();
-    Storm* storm = c.storm ? new Storm(x.name(), window) : nullptr;
+    std::unique_ptr<Storm> storm = c.storm ? std::make_unique<Storm>(x.name(), window) : nullptr;
     const bool drawn = probe.wait_for_output("drawn", 300s);
     if (storm) {
         storm->stop();
         EXPECT_GT(storm->close_requests(), 0);
-        delete storm;
     }
     ASSERT_TRUE(drawn) << probe.output() << probe.errors();
     ASSERT_TRUE(probe.running()) << "the close requests must not end the run";
@@ -130,10 +110,10 @@ TEST_P(WindowsPixels, WindowHoldsExactlyTheRenderedBoxes) {
     // server on its own schedule; give it a moment.
     const std::vector<std::uint32_t> want = render_boxes(run_boxes(), 1000, 700);
     std::string first;
-    long wrong = differences(x.display(), window, want, first);
+    long wrong = wrong_pixels(x.display(), window, want, 1000, 700, first);
     for (int i = 0; i < 25 && wrong != 0; ++i) {
         std::this_thread::sleep_for(200ms);
-        wrong = differences(x.display(), window, want, first);
+        wrong = wrong_pixels(x.display(), window, want, 1000, 700, first);
     }
     EXPECT_EQ(wrong, 0) << "first difference at " << first;
 
