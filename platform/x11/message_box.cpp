@@ -253,26 +253,27 @@ void handle(Box& box, XEvent& event) {
     }
 }
 
-// Handles what is queued, then waits up to `timeout_ms` (-1: for ever) for
-// more; false once the connection is gone.
-bool pump(Box& box, int timeout_ms) {
+// Handles what is queued; false once the connection is gone.
+bool drain(Box& box) {
     while (connected() && XPending(conn.display) > 0) {
         XEvent event;
         XNextEvent(conn.display, &event);
         handle(box, event);
     }
-    if (box.done || !connected()) return connected();
-    wait_for_input(timeout_ms);
     return connected();
 }
 
+// Waits for the box's own MapNotify, at most map_timeout_ms: a window
+// manager may never map it. Once it has come, nothing else is waited for, so
+// the box takes the focus at once even when no other event follows.
 bool wait_until_mapped(Box& box) {
     const std::uint64_t deadline = monotonic_ms() + map_timeout_ms;
-    while (!box.mapped) {
+    while (drain(box) && !box.mapped) {
         const std::uint64_t now = monotonic_ms();
-        if (now >= deadline || !pump(box, static_cast<int>(deadline - now))) return box.mapped;
+        if (now >= deadline) break;
+        wait_for_input(static_cast<int>(deadline - now));
     }
-    return true;
+    return box.mapped;
 }
 
 void take_focus(Box& box) {
@@ -309,9 +310,8 @@ bool run_box(Box& box, const char* text) {
     XMapRaised(conn.display, box.window);
     if (!wait_until_mapped(box)) return false;
     take_focus(box);
-    while (!box.done)
-        if (!pump(box, -1)) return false;
-    return true;
+    while (drain(box) && !box.done) wait_for_input(-1);
+    return box.done;
 }
 
 }  // namespace

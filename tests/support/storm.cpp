@@ -41,7 +41,9 @@ void Storm::run(const std::string& display_name, Window window) {
                        id, "20", "30", "click", "3", "key", "--window", id, "a", "Return", "Escape", "space", "Tab",
                        "alt+F4", "key", "a", "Escape"},
                       display_name);
-        input.wait(std::chrono::seconds(5));
+        // Let the burst finish, however slow the machine: one killed
+        // half-way would leave a key or button held down.
+        input.wait(std::chrono::seconds(60));
         ++input_bursts_;
     }
     XCloseDisplay(display);

@@ -244,6 +244,18 @@ Window XSession::wait_for_window(const std::string& title, std::chrono::millisec
     return None;
 }
 
+bool XSession::wait_for_focus(Window window, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    do {
+        Window focus = None;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (focus == window) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < deadline);
+    return false;
+}
+
 bool XSession::wait_for_window_gone(const std::string& title, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     do {

@@ -62,6 +62,9 @@ public:
     // The first top-level client window whose WM_NAME is `title`, waiting up
     // to `timeout`; None when it never showed up.
     Window wait_for_window(const std::string& title, std::chrono::milliseconds timeout);
+    // Waits until `window` has the keyboard focus, as a person looks for
+    // before typing at it; false when it never gets it.
+    bool wait_for_focus(Window window, std::chrono::milliseconds timeout);
     // Waits until no window titled `title` is mapped.
     bool wait_for_window_gone(const std::string& title, std::chrono::milliseconds timeout);
 

@@ -161,10 +161,12 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
             const XSession::Geometry g = x->geometry(box);
             EXPECT_NEAR(g.x + g.width / 2, s.box_centre_x, 2);
         }
-        if (s.kill_server_with_box_up)
+        if (s.kill_server_with_box_up) {
             x->kill_server();
-        else
+        } else {
+            ASSERT_TRUE(x->wait_for_focus(box, 3s)) << "the box takes the keyboard focus";
             x->run({"xdotool", "key", "Return"});
+        }
     }
 
     ASSERT_TRUE(run.wait(30s)) << "the run must end by itself";

@@ -68,6 +68,7 @@ TEST(Run, WindowThenResultBoxThenExitZero) {
 
     const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
     ASSERT_NE(box, None);
+    ASSERT_TRUE(x.wait_for_focus(box, 3s)) << "the box takes the keyboard focus";
     EXPECT_TRUE(x.wait_for_window_gone("Vindarel", 5s)) << "the run window closes before the box shows";
     EXPECT_EQ(x.property_string(box, "_NET_WM_NAME"), "Benchgmark-Ergebnis");
     EXPECT_EQ(x.property_string(box, "WM_TRANSIENT_FOR"), "") << "no window of the run is left to own it";
@@ -117,6 +118,7 @@ TEST_P(Dismiss, OnlyTheWaysOfDismissingTheBoxEndTheRun) {
     Process run({built_binary("boxbench")}, x.name());
     const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
     ASSERT_NE(box, None);
+    ASSERT_TRUE(x.wait_for_focus(box, 3s)) << "the box takes the keyboard focus";
     // A key released without its press seen by the box does nothing.
     x.run({"xdotool", "keyup", "Return"});
     EXPECT_FALSE(run.wait(300ms));
