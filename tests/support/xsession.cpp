@@ -20,6 +20,18 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Asks `ready` every 20 ms, as a person glancing at the screen would, until
+// it holds or `timeout` has passed; whether it held.
+template <typename Ready>
+bool poll_until(Ready ready, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    while (!ready()) {
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 std::string temp_file(const char* stem) {
     std::string path = std::string("/tmp/boxbench-test-") + stem + "-XXXXXX";
     std::vector<char> buffer(path.begin(), path.end());
@@ -236,33 +248,25 @@ std::string XSession::run(const std::vector<std::string>& argv, int* exit_code) 
 }
 
 Window XSession::wait_for_window(const std::string& title, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    do {
-        if (const Window w = find_titled(display_, DefaultRootWindow(display_), title, 2)) return w;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (Clock::now() < deadline);
-    return None;
+    Window found = None;
+    poll_until([&] { return (found = find_titled(display_, DefaultRootWindow(display_), title, 2)) != None; },
+               timeout);
+    return found;
 }
 
 bool XSession::wait_for_focus(Window window, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    do {
-        Window focus = None;
-        int revert = 0;
-        XGetInputFocus(display_, &focus, &revert);
-        if (focus == window) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (Clock::now() < deadline);
-    return false;
+    return poll_until(
+        [&] {
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            return focus == window;
+        },
+        timeout);
 }
 
 bool XSession::wait_for_window_gone(const std::string& title, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    do {
-        if (!find_titled(display_, DefaultRootWindow(display_), title, 2)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (Clock::now() < deadline);
-    return false;
+    return poll_until([&] { return find_titled(display_, DefaultRootWindow(display_), title, 2) == None; }, timeout);
 }
 
 XSession::Geometry XSession::geometry(Window window) {
