@@ -1,0 +1,196 @@
+// The floor boxbench's Wayland backend is measured against: a bare Wayland
+// client that draws the run's 50,001 boxes with exactly the requests the
+// backend makes each frame and nothing around them (a non-waiting read and
+// dispatch of events; pixman's fill of the clipped box into the one shm
+// buffer that stays attached; attach, damage, commit, flush), timed between
+// the same barriers (a round trip, then a frame callback), and prints its
+// rate on standard output. Run it on the compositor boxbench runs on.
+#include <pixman.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/ranrot.h"
+#include "wayland-xdg-shell-client-protocol.h"
+
+namespace {
+
+constexpr int width = 1000;
+constexpr int height = 700;
+constexpr std::uint32_t button_face = 0xfff0f0f0u;  // XRGB
+constexpr int timeout_ms = 5000;                    // for every wait
+
+wl_compositor* compositor = nullptr;
+wl_shm* shm = nullptr;
+xdg_wm_base* wm_base = nullptr;
+bool configured = false;
+
+std::uint64_t monotonic_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+void on_ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
+const xdg_wm_base_listener wm_base_listener = {on_ping};
+
+void on_global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
+    if (!std::strcmp(interface, wl_compositor_interface.name) && version >= 4)
+        compositor = static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
+    else if (!std::strcmp(interface, wl_shm_interface.name))
+        shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+    else if (!std::strcmp(interface, xdg_wm_base_interface.name)) {
+        wm_base = static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+        xdg_wm_base_add_listener(wm_base, &wm_base_listener, nullptr);
+    }
+}
+void on_global_remove(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener registry_listener = {on_global, on_global_remove};
+
+void on_configure(void*, xdg_surface* surface, std::uint32_t serial) {
+    xdg_surface_ack_configure(surface, serial);
+    configured = true;
+}
+const xdg_surface_listener surface_listener = {on_configure};
+
+void on_done(void* data, wl_callback* callback, std::uint32_t) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+const wl_callback_listener callback_listener = {on_done};
+
+// Sends what is buffered, waiting for room when the socket is full.
+bool flush(wl_display* display) {
+    while (wl_display_flush(display) < 0) {
+        pollfd fd{wl_display_get_fd(display), POLLOUT, 0};
+        if (errno != EAGAIN || poll(&fd, 1, timeout_ms) <= 0) return false;
+    }
+    return true;
+}
+
+bool dispatch_until(wl_display* display, const bool& done) {
+    const std::uint64_t deadline = monotonic_ms() + timeout_ms;
+    while (!done) {
+        while (wl_display_prepare_read(display) != 0)
+            if (wl_display_dispatch_pending(display) < 0) return false;
+        if (done) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        pollfd fd{wl_display_get_fd(display), POLLIN, 0};
+        const std::uint64_t now = monotonic_ms();
+        if (!flush(display) || now >= deadline || poll(&fd, 1, static_cast<int>(deadline - now)) <= 0) {
+            wl_display_cancel_read(display);
+            return false;
+        }
+        if (wl_display_read_events(display) < 0 || wl_display_dispatch_pending(display) < 0) return false;
+    }
+    return true;
+}
+
+// A reading taken once the compositor has processed every request (a round
+// trip) and shown the last commit (a frame callback on a commit of one
+// unchanged pixel), as boxbench's readings are.
+std::uint32_t read_ticks(wl_display* display, wl_surface* surface, wl_buffer* buffer) {
+    bool synced = false, shown = false;
+    wl_callback_add_listener(wl_display_sync(display), &callback_listener, &synced);
+    dispatch_until(display, synced);
+    wl_callback_add_listener(wl_surface_frame(surface), &callback_listener, &shown);
+    wl_surface_attach(surface, buffer, 0, 0);
+    wl_surface_damage_buffer(surface, 0, 0, 1, 1);
+    wl_surface_commit(surface);
+    dispatch_until(display, shown);
+    return static_cast<std::uint32_t>(monotonic_ms());
+}
+
+}  // namespace
+
+// Outside the anonymous namespace so that a profiler can be told to count
+// this function alone: it is the timed part.
+__attribute__((noinline)) void draw_frames(wl_display* display, wl_surface* surface, wl_buffer* buffer,
+                                           std::uint32_t* pixels) {
+    Ranrot generator;
+    ranrot_seed(generator, 250);
+    for (int frame = 0; frame <= 50000; ++frame) {
+        if (wl_display_prepare_read(display) == 0) wl_display_read_events(display);
+        wl_display_dispatch_pending(display);
+        const std::uint32_t blue = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const std::uint32_t green = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const std::uint32_t red = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const int box_height = ranrot_draw(generator, 400);
+        const int box_width = ranrot_draw(generator, 400);
+        const int y = ranrot_draw(generator, 700);
+        const int x = ranrot_draw(generator, 1000);
+        const int right = std::min(x + box_width, width), bottom = std::min(y + box_height, height);
+        wl_surface_attach(surface, buffer, 0, 0);
+        if (right > x && bottom > y) {
+            pixman_fill(pixels, width, 32, x, y, right - x, bottom - y, 0xff000000u | red << 16 | green << 8 | blue);
+            wl_surface_damage_buffer(surface, x, y, right - x, bottom - y);
+        }
+        wl_surface_commit(surface);
+        flush(display);
+    }
+}
+
+int main() {
+    std::signal(SIGPIPE, SIG_IGN);
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "wayland_floor: no compositor\n");
+        return 1;
+    }
+    wl_registry_add_listener(wl_display_get_registry(display), &registry_listener, nullptr);
+    bool listed = false;
+    wl_callback_add_listener(wl_display_sync(display), &callback_listener, &listed);
+    if (!dispatch_until(display, listed) || !compositor || !shm || !wm_base) {
+        std::fprintf(stderr, "wayland_floor: the compositor offers no wl_compositor 4, wl_shm or xdg_wm_base\n");
+        return 1;
+    }
+
+    const std::size_t size = static_cast<std::size_t>(width) * height * 4;
+    const int fd = memfd_create("wayland-floor", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) return 1;
+    void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (memory == MAP_FAILED) return 1;
+    auto* pixels = static_cast<std::uint32_t*>(memory);
+    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<std::int32_t>(size));
+    wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    pixman_fill(pixels, width, 32, 0, 0, width, height, button_face);
+
+    // Fixed size and no decoration object, as boxbench's window.
+    wl_surface* surface = wl_compositor_create_surface(compositor);
+    xdg_surface* shell_surface = xdg_wm_base_get_xdg_surface(wm_base, surface);
+    xdg_surface_add_listener(shell_surface, &surface_listener, nullptr);
+    xdg_toplevel* toplevel = xdg_surface_get_toplevel(shell_surface);
+    xdg_toplevel_set_title(toplevel, "wayland floor");
+    xdg_toplevel_set_min_size(toplevel, width, height);
+    xdg_toplevel_set_max_size(toplevel, width, height);
+    wl_surface_commit(surface);
+    if (!dispatch_until(display, configured)) {
+        std::fprintf(stderr, "wayland_floor: the window was not configured\n");
+        return 1;
+    }
+    wl_surface_attach(surface, buffer, 0, 0);
+    wl_surface_damage_buffer(surface, 0, 0, width, height);
+    wl_surface_commit(surface);
+
+    const std::uint32_t start = read_ticks(display, surface, buffer);
+    draw_frames(display, surface, buffer, pixels);
+    const std::uint32_t end = read_ticks(display, surface, buffer);
+
+    const double rate = 50000.0 / (static_cast<double>(end - start) / 1000.0);
+    std::printf("%.1f\n", static_cast<double>(static_cast<float>(rate)));
+    wl_display_disconnect(display);
+    return 0;
+}
