@@ -101,8 +101,15 @@ def boxbench_rate(build, env, command_prefix=()):
         if not wait_for_box(events, time.monotonic() + 600):
             run.kill()
             raise RuntimeError("the result box did not come: " + run.communicate(timeout=30)[1])
-        subprocess.run(["wtype", "-s", "300", "-M", "ctrl", "c", "-m", "ctrl"], env=env, timeout=30)
-        copied = subprocess.run(["wl-paste", "-n"], env=env, capture_output=True, text=True, timeout=30).stdout
+        # A slow client (under valgrind) may not have its keyboard yet:
+        # copy again until the clipboard holds the box.
+        copied = ""
+        for _ in range(20):
+            subprocess.run(["wtype", "-s", "300", "-M", "ctrl", "c", "-m", "ctrl"], env=env, timeout=30)
+            copied = subprocess.run(["wl-paste", "-n"], env=env, capture_output=True, text=True, timeout=30).stdout
+            if RATE.search(copied):
+                break
+            time.sleep(1)
         subprocess.run(["wtype", "-s", "300", "-k", "Return"], env=env, timeout=30)
         run.wait(timeout=60)
     finally:

@@ -94,9 +94,11 @@ std::string sway_config(const CompositorOptions& o, const std::string& dir) {
     std::ostringstream c;
     c << "output HEADLESS-1 resolution " << o.width << "x" << o.height << " scale " << o.scale << "\n";
     if (o.xwayland) {
+        // Xwayland admits only sway's user; the tests' X clients run as root
+        // (xhost's connection also starts the lazily started server).
         c << "xwayland enable\n";
-        c << "exec printenv DISPLAY > " << dir << "/x-display.part && mv " << dir << "/x-display.part " << dir
-          << "/x-display\n";
+        c << "exec xhost +si:localuser:root && printenv DISPLAY > " << dir << "/x-display.part && mv " << dir
+          << "/x-display.part " << dir << "/x-display\n";
     } else {
         c << "xwayland disable\n";
     }

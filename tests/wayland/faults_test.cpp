@@ -128,7 +128,7 @@ struct Choice {
     bool compositor;
     bool x_server;
     const char* wayland_display;  // "socket": the compositor's; else literally this; nullptr: unset
-    enum { wayland, x11, neither } expected;
+    enum { wayland, x11, neither, xwayland } expected;
 };
 
 void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
@@ -137,7 +137,9 @@ class BackendChoice : public ::testing::TestWithParam<Choice> {};
 
 TEST_P(BackendChoice, WindowAppearsWhereTheEnvironmentPoints) {
     const Choice& c = GetParam();
-    std::unique_ptr<Compositor> compositor = c.compositor ? std::make_unique<Compositor>() : nullptr;
+    CompositorOptions options;
+    options.xwayland = c.expected == Choice::xwayland;
+    std::unique_ptr<Compositor> compositor = c.compositor ? std::make_unique<Compositor>(options) : nullptr;
     std::unique_ptr<XSession> x = c.x_server ? std::make_unique<XSession>() : nullptr;
     if (compositor) {
         ASSERT_TRUE(compositor->ok()) << compositor->failure();
@@ -157,10 +159,12 @@ TEST_P(BackendChoice, WindowAppearsWhereTheEnvironmentPoints) {
         argv.push_back("--unset=WAYLAND_DISPLAY");
     argv.push_back(built_binary("boxbench"));
     Environment environment = compositor ? compositor->client_environment() : Environment{};
-    environment.push_back({"DISPLAY", x ? x->name() : ""});
+    environment.push_back({"DISPLAY", x ? x->name() : compositor ? compositor->x_display() : ""});
     Process run(argv, environment);
 
-    if (c.expected == Choice::wayland) {
+    // Under Xwayland the X11 backend's windows are sway's too, typed at
+    // through the same seat.
+    if (c.expected == Choice::wayland || c.expected == Choice::xwayland) {
         ASSERT_TRUE(compositor->wait_for_window("Vindarel", 20s)) << run.errors();
         if (x) {
             EXPECT_EQ(x->wait_for_window("Vindarel", 0ms), static_cast<Window>(None));
@@ -190,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Choice{"UnsetWaylandDisplayGivesX11", true, true, nullptr, Choice::x11},
                       Choice{"WaylandDisplayWithoutCompositorGivesX11", false, true, "/nonexistent/wayland-9",
                              Choice::x11},
-                      Choice{"NeitherGivesTheResultOnStandardError", false, false, "", Choice::neither}),
+                      Choice{"NeitherGivesTheResultOnStandardError", false, false, "", Choice::neither},
+                      Choice{"EmptyWaylandDisplayUnderSwayGivesXwayland", true, false, "", Choice::xwayland}),
     [](const ::testing::TestParamInfo<Choice>& info) { return info.param.name; });
 
 }  // namespace
