@@ -14,6 +14,9 @@ start_private_display() {
     for _ in $(seq 100); do [ -s "$workdir/display" ] && break; sleep 0.1; done
     DISPLAY=":$(head -n1 "$workdir/display")"
     export DISPLAY
+    # boxbench would take a compositor the caller runs under over this X
+    # server.
+    unset WAYLAND_DISPLAY
     openbox --sm-disable >/dev/null 2>&1 &
     private_wm=$!
     # openbox drops map requests until it has started managing: wait for that.
