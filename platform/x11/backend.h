@@ -62,6 +62,7 @@ struct Connection {
     Atoms atoms{};
     WindowSlot windows[max_windows];
     const WindowSlot* context = nullptr;  // the window of the open drawing context
+    bool drawn = false;                   // some frame had a window to draw on
 };
 
 extern Connection conn;
