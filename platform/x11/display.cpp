@@ -57,7 +57,10 @@ void intern_atoms() {
                            "_MOTIF_WM_HINTS",    "_NET_WM_WINDOW_TYPE",
                            "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_ACTIVE_WINDOW",
                            "_NET_SUPPORTING_WM_CHECK",   "CLIPBOARD",
-                           "TARGETS",            "TEXT"};
+                           "TARGETS",            "TEXT",
+                           "TIMESTAMP",          "MULTIPLE",
+                           "ATOM_PAIR",          "CLIPBOARD_MANAGER",
+                           "SAVE_TARGETS",       "_BOXBENCH_SAVE_TARGETS"};
     constexpr int count = sizeof names / sizeof names[0];
     static_assert(count * sizeof(Atom) == sizeof(Atoms), "one name per atom");
     Atom atoms[count];
