@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -346,6 +347,209 @@ TEST(Box, PressedLookFollowsThePointer) {
     x.run({"xdotool", "mouseup", "1"});
     ASSERT_TRUE(run.wait(10s)) << "released over OK";
     EXPECT_EQ(run.exit_code(), 0);
+}
+
+// --- Density, fonts and the title --------------------------------------------
+
+// A rectangle of a drawable, as rows of 0xRRGGBB (the tests' servers are
+// 24-bit TrueColor).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Picture picture(Display* display, Drawable drawable, int x, int y, int width, int height) {
+    Picture p;
+    XImage* image = XGetImage(display, drawable, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image) return p;
+    p.width = width;
+    p.height = height;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            p.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xffffffu));
+    XDestroyImage(image);
+    return p;
+}
+
+// Where the dark pixels (the text) of rows [0, rows) lie.
+struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool any() const { return right >= 0; }
+    int height() const { return bottom - top + 1; }
+    int width() const { return right - left + 1; }
+};
+
+Ink dark_ink(const Picture& p, int rows) {
+    Ink ink;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            const std::uint32_t c = p.at(x, y);
+            if (((c >> 16) & 0xff) < 128 && ((c >> 8) & 0xff) < 128 && (c & 0xff) < 128) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        }
+    return ink;
+}
+
+struct BoxLook {
+    int width = 0, height = 0;
+    int text_area_height = 0;  // the white area above the grey band
+    Ink text;
+};
+
+// The box as boxbench shows it on a fresh server whose resource database
+// holds `resources`, then dismissed; `env` goes before the program.
+BoxLook look_of_box(const std::string& resources, const std::vector<std::string>& env = {},
+                    std::string* errors = nullptr) {
+    BoxLook look;
+    XSession x;
+    if (!x.ok()) {
+        ADD_FAILURE() << "no server";
+        return look;
+    }
+    if (!resources.empty()) {
+        XChangeProperty(x.display(), DefaultRootWindow(x.display()), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(resources.data()),
+                        static_cast<int>(resources.size()));
+        XSync(x.display(), False);
+    }
+    std::vector<std::string> argv = env;
+    if (!env.empty()) argv.insert(argv.begin(), "env");
+    argv.push_back(built_binary("boxbench"));
+    Process run(argv, x.name());
+    const Window box = box_of(x, run);
+    if (box == None) return look;
+    std::this_thread::sleep_for(300ms);  // painted
+    const XSession::Geometry g = x.geometry(box);
+    const Picture p = picture(x.display(), box, 0, 0, g.width, g.height);
+    look.width = g.width;
+    look.height = g.height;
+    while (look.text_area_height < p.height && p.at(1, look.text_area_height) == 0xffffff) ++look.text_area_height;
+    look.text = dark_ink(p, look.text_area_height);
+    x.run({"xdotool", "key", "Return"});
+    EXPECT_TRUE(run.wait(10s));
+    EXPECT_EQ(run.exit_code(), 0);
+    if (errors) *errors = run.errors();
+    return look;
+}
+
+void expect_text_fits(const BoxLook& look) {
+    ASSERT_TRUE(look.text.any());
+    EXPECT_GT(look.text.left, 0);
+    EXPECT_GT(look.text.top, 0);
+    EXPECT_LT(look.text.right, look.width - 1);
+    EXPECT_LT(look.text.bottom, look.text_area_height - 1);
+}
+
+TEST(Box, SizesFollowTheScreenDensity) {
+    const BoxLook normal = look_of_box("");
+    const BoxLook dense = look_of_box("Xft.dpi:\t192\n");
+    SCOPED_TRACE("96 dpi: " + std::to_string(normal.width) + " x " + std::to_string(normal.height) +
+                 ", 192 dpi: " + std::to_string(dense.width) + " x " + std::to_string(dense.height));
+    ASSERT_GT(normal.width, 0);
+    ASSERT_GT(dense.width, 0);
+    expect_text_fits(normal);
+    expect_text_fits(dense);
+    EXPECT_NEAR(static_cast<double>(dense.width) / normal.width, 2.0, 0.1);
+    EXPECT_NEAR(static_cast<double>(dense.height) / normal.height, 2.0, 0.1);
+    EXPECT_NEAR(static_cast<double>(dense.text_area_height) / normal.text_area_height, 2.0, 0.1);
+    EXPECT_NEAR(static_cast<double>(dense.text.height()) / normal.text.height(), 2.0, 0.3);
+    EXPECT_NEAR(static_cast<double>(dense.text.width()) / normal.text.width(), 2.0, 0.2);
+}
+
+TEST(Box, WithoutFontsTheCoreFontShowsIt) {
+    // A fontconfig configuration that names no font directory at all.
+    char dir[] = "/tmp/boxbench-nofonts-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string config = std::string(dir) + "/fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>" << dir
+                          << "/cache</cachedir></fontconfig>\n";
+    std::string errors;
+    const BoxLook look = look_of_box("", {"FONTCONFIG_FILE=" + config}, &errors);
+    std::system(("rm -rf " + std::string(dir)).c_str());
+    ASSERT_GT(look.width, 0) << errors;
+    expect_text_fits(look);
+    EXPECT_NE(errors.find("boxbench: 1 X failure, the first: Xft found no font"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("core font \"fixed\""), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("avg-FPS"), std::string::npos) << "the box showed the result: " << errors;
+}
+
+// The window manager's title bar over a managed window: its middle rows,
+// read from the screen.
+Picture title_bar(XSession& x, Window client) {
+    Display* d = x.display();
+    const std::vector<unsigned long> extents = longs(d, client, XInternAtom(d, "_NET_FRAME_EXTENTS", False));
+    if (extents.size() != 4 || extents[2] < 8) return Picture{};
+    const XSession::Geometry g = x.geometry(client);
+    const int left = static_cast<int>(extents[0]), right = static_cast<int>(extents[1]);
+    const int top = static_cast<int>(extents[2]);
+    return picture(d, DefaultRootWindow(d), g.x - left, g.y - top + top / 4, g.width + left + right, top / 2);
+}
+
+// The width of the title's text in a title bar: the widest run of columns
+// holding pixels unlike their row's usual colour, gaps between letters of
+// up to 3 columns bridged. Buttons stand apart from the text.
+int title_width(const Picture& bar) {
+    std::vector<bool> ink(static_cast<std::size_t>(bar.width), false);
+    for (int y = 0; y < bar.height; ++y) {
+        std::map<std::uint32_t, int> counts;
+        for (int x = 0; x < bar.width; ++x) ++counts[bar.at(x, y)];
+        const std::uint32_t usual =
+            std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })
+                ->first;
+        for (int x = 0; x < bar.width; ++x) ink[static_cast<std::size_t>(x)] = ink[static_cast<std::size_t>(x)] || bar.at(x, y) != usual;
+    }
+    int widest = 0, start = -1, last = -10;
+    for (int x = 0; x < bar.width; ++x) {
+        if (!ink[static_cast<std::size_t>(x)]) continue;
+        if (x - last > 4) start = x;
+        last = x;
+        widest = std::max(widest, last - start + 1);
+    }
+    return widest;
+}
+
+// Waits until the title bar shows the same picture twice running.
+int settled_title_width(XSession& x, Window client) {
+    Picture before = title_bar(x, client);
+    for (auto deadline = Clock::now() + 5s; Clock::now() < deadline;) {
+        std::this_thread::sleep_for(200ms);
+        Picture now = title_bar(x, client);
+        if (!now.pixels.empty() && now.pixels == before.pixels) return title_width(now);
+        before = std::move(now);
+    }
+    return -1;
+}
+
+TEST(Box, TitleFitsUnderOpenbox) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    Process run({built_binary("boxbench")}, x.name());
+    const Window box = box_of(x, run);
+    ASSERT_NE(box, None);
+    const int in_box = settled_title_width(x, box);
+    x.run({"xdotool", "key", "Return"});
+    ASSERT_TRUE(run.wait(10s));
+
+    // The same title over a wide, focused window: never shortened.
+    Display* d = x.display();
+    const Window wide = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 900, 200, 0, 0, 0xf0f0f0);
+    const std::string title = "Benchgmark-Ergebnis";
+    XStoreName(d, wide, title.c_str());
+    XChangeProperty(d, wide, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                    static_cast<int>(title.size()));
+    XMapWindow(d, wide);
+    XSync(d, False);
+    ASSERT_TRUE(x.wait_for_focus(wide, 5s));
+    const int in_wide = settled_title_width(x, wide);
+    ASSERT_GT(in_wide, 40) << "no title found in the wide window's title bar";
+    EXPECT_NEAR(in_box, in_wide, 1) << "the box's title is cut short";
 }
 
 }  // namespace
