@@ -44,7 +44,25 @@ std::string copy_and_read(XSession& x) {
 
 // --- The copy outlives the program ------------------------------------------
 
-enum class Manager { keeps, silent, none };
+// keeps and silent: the test's own manager; xfsettingsd: Xfce's settings
+// daemon, the clipboard manager of an Xfce desktop.
+enum class Manager { keeps, silent, none, xfsettingsd };
+
+// Starts Xfce's settings daemon on its own D-Bus session, with a home of
+// its own; null when it never took the CLIPBOARD_MANAGER selection.
+std::unique_ptr<Process> start_xfsettingsd(XSession& x, const std::string& home) {
+    auto daemon = std::make_unique<Process>(
+        std::vector<std::string>{"env", "HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config",
+                                 "XDG_CACHE_HOME=" + home + "/cache", "XDG_DATA_HOME=" + home + "/data",
+                                 "NO_AT_BRIDGE=1", "dbus-run-session", "--", "xfsettingsd", "--no-daemon",
+                                 "--disable-wm-check"},
+        x.name());
+    const Atom manager = XInternAtom(x.display(), "CLIPBOARD_MANAGER", False);
+    for (auto deadline = Clock::now() + 30s; Clock::now() < deadline; std::this_thread::sleep_for(50ms))
+        if (XGetSelectionOwner(x.display(), manager) != None) return daemon;
+    ADD_FAILURE() << "xfsettingsd never took CLIPBOARD_MANAGER: " << daemon->errors();
+    return nullptr;
+}
 
 struct HandOverCase {
     const char* name;
@@ -64,7 +82,12 @@ TEST_P(HandOver, CopyGoesToTheClipboardManagerOnExit) {
     XSession x;
     ASSERT_TRUE(x.ok());
     std::unique_ptr<Process> manager;
-    if (c.manager != Manager::none) {
+    char home[] = "/tmp/boxbench-xfce-XXXXXX";
+    if (c.manager == Manager::xfsettingsd) {
+        ASSERT_NE(mkdtemp(home), nullptr);
+        manager = start_xfsettingsd(x, home);
+        ASSERT_TRUE(manager);
+    } else if (c.manager != Manager::none) {
         std::vector<std::string> argv{built_binary("clipboard_manager")};
         if (c.manager == Manager::silent) argv.push_back("silent");
         manager = std::make_unique<Process>(argv, x.name());
@@ -82,7 +105,7 @@ TEST_P(HandOver, CopyGoesToTheClipboardManagerOnExit) {
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - dismissed);
     EXPECT_EQ(run.exit_code(), 0);
 
-    if (manager) {
+    if (manager && c.manager != Manager::xfsettingsd) {
         EXPECT_EQ(manager->output().find("asked to save") != std::string::npos, c.manager_asked) << manager->output();
     }
     const std::string after = x.run({"xclip", "-o", "-selection", "clipboard"});
@@ -107,11 +130,16 @@ TEST_P(HandOver, CopyGoesToTheClipboardManagerOnExit) {
     if (c.manager == Manager::none) {
         EXPECT_LT(took.count(), 1000);
     }
+    if (c.manager == Manager::xfsettingsd) {
+        manager.reset();
+        std::system(("rm -rf " + std::string(home)).c_str());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Box, HandOver,
     ::testing::Values(HandOverCase{"ManagerKeepsTheCopy", Manager::keeps, false, true, true, nullptr},
+                      HandOverCase{"XfceSettingsDaemonKeepsTheCopy", Manager::xfsettingsd, false, true, true, nullptr},
                       HandOverCase{"ClipboardTakenByAnotherClient", Manager::keeps, true, false, false, nullptr},
                       HandOverCase{"ManagerNeverAnswers", Manager::silent, false, true, false,
                                    "the clipboard manager did not answer"},
