@@ -70,14 +70,15 @@ void notify(const XSelectionRequestEvent& request, Atom property) {
     XSendEvent(display, request.requestor, False, NoEventMask, &reply);
 }
 
-void answer_save(Atom property, Atom with) {
+// Tells the program that asked whether its clipboard was kept.
+void answer_save(bool kept_it) {
     XEvent reply{};
     reply.xselection.type = SelectionNotify;
     reply.xselection.requestor = pending.requestor;
     reply.xselection.selection = manager;
     reply.xselection.target = save_targets;
     reply.xselection.time = pending.time;
-    reply.xselection.property = with != None ? property : None;
+    reply.xselection.property = kept_it ? pending.property : None;
     XSendEvent(display, pending.requestor, False, NoEventMask, &reply);
     pending.active = false;
 }
@@ -101,7 +102,7 @@ void on_save_request(const XSelectionRequestEvent& request) {
 void on_converted(const XSelectionEvent& event) {
     if (!pending.active) return;
     if (event.property == None) {
-        answer_save(pending.property, None);
+        answer_save(false);
         say("saved 0");
         return;
     }
@@ -120,7 +121,7 @@ void on_converted(const XSelectionEvent& event) {
         if (data) XFree(data);
     }
     if (!kept.empty()) XSetSelectionOwner(display, clipboard, window, pending.time);
-    answer_save(pending.property, kept.empty() ? None : pending.property);
+    answer_save(!kept.empty());
     say(("saved " + std::to_string(kept.size())).c_str());
 }
 
