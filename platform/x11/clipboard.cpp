@@ -162,7 +162,7 @@ void clipboard_hand_over(Time time) {
         if (answered || now >= deadline) break;
         wait_for_input(static_cast<int>(deadline - now));
     }
-    if (!answered)
+    if (!answered && connected())
         record_failure("the clipboard manager did not answer within a second; the copy may be lost");
     else if (!kept)
         record_failure("the clipboard manager refused to keep the copy");
