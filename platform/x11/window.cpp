@@ -122,6 +122,10 @@ int handle_event(XEvent& event) {
         case DestroyNotify:
             if (slot && event.xany.window == slot->id) slot->viewable = false;
             return event_other;
+        case MappingNotify:
+            // Keys are looked up in Xlib's copy of the keymap: renew it.
+            XRefreshKeyboardMapping(&event.xmapping);
+            return event_other;
         case KeyPress:
         case KeyRelease:
         case ButtonPress:
