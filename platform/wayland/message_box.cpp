@@ -1,7 +1,9 @@
 // The modal result box as a second xdg_toplevel, drawn with cairo (text
 // through fontconfig and FreeType) into one shm buffer at the output's
 // scale: a text area, a band with one OK button, Ctrl+C to copy it all.
-// Steps as in the X11 box: lay out, create, wait for the first configure,
+// Its sizes, copy text and input rules are the shared ones of
+// platform/message_box_layout.h; this file measures, draws and talks to the
+// compositor. Steps as in the X11 box: lay out, create, wait for the first configure,
 // loop, destroy; destroy always runs and frees what was made.
 //
 // Where the compositor offers xdg-decoration, the box asks for server-side
@@ -10,32 +12,28 @@
 #include <cairo.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "backend.h"
+#include "platform/message_box_layout.h"
 #include "platform/platform.h"
 
 namespace wayland {
 
 namespace {
 
+namespace mb = message_box;
+
 const char* const font_family = "sans-serif";
-constexpr double font_size = 12;  // pixels at scale 1
-constexpr int text_padding_x = 24;
-constexpr int text_padding_top = 24;
-constexpr int text_padding_bottom = 24;
-constexpr int band_padding = 11;
-constexpr int min_button_width = 88;
-constexpr int button_height = 26;
-constexpr int button_text_padding = 16;
-constexpr int min_dialog_width = 200;
-// Room beside the title for a title bar's buttons.
-constexpr int title_bar_allowance = 120;
+// The layout is in surface coordinates, at the 96 dpi of scale 1; the
+// buffer holds it at the output's scale.
+constexpr double layout_dpi = mb::default_dpi;
+// The title bar the box draws itself where the compositor draws none.
 constexpr int own_title_bar_height = 24;
+constexpr int own_title_x = 8;
 // How long a compositor may take to configure the box before the result
 // is written to standard error instead.
 constexpr int configure_timeout_ms = 5000;
@@ -44,9 +42,6 @@ constexpr int loop_wake_ms = 1000;
 
 // evdev's left button.
 constexpr std::uint32_t left_button = 0x110;
-
-const char* const button_label = "OK";
-const char* const copy_rule = "---------------------------\n";
 
 struct Rgb {
     double r, g, b;
@@ -64,9 +59,9 @@ struct Box final : InputListener {
     int scale = 1;
     bool own_title_bar = false;
     int title_height = 0;  // of our own title bar, 0 under the compositor's
-    int width = 0, height = 0, text_height = 0;
-    double ascent = 0, descent = 0;
-    Rect button{};
+    int width = 0, height = 0;  // the surface, title bar included
+    mb::Layout layout;
+    mb::State state;
     wl_surface* box_surface = nullptr;
     xdg_surface* shell_surface = nullptr;
     xdg_toplevel* toplevel = nullptr;
@@ -74,10 +69,6 @@ struct Box final : InputListener {
     Buffer buffer;
     bool configured = false;
     bool attached = false;
-    bool pointer_over_button = false;
-    bool button_down = false;
-    bool done = false;
-    bool pressed_keys[256] = {};
 
     void key(std::uint32_t serial, std::uint32_t key, std::uint32_t keysym, bool pressed, bool control) override;
     void pointer_button(std::uint32_t button, bool pressed, double x, double y) override;
@@ -85,59 +76,47 @@ struct Box final : InputListener {
     wl_surface* surface() const override { return box_surface; }
 };
 
-void set_font(cairo_t* cr) {
-    cairo_select_font_face(cr, font_family, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr, font_size);
+void set_font(cairo_t* cr, bool bold, double points) {
+    cairo_select_font_face(cr, font_family, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, mb::font_pixels(points, layout_dpi));
 }
 
-double text_width(cairo_t* cr, const std::string& text) {
+int text_width(cairo_t* cr, const std::string& text) {
     cairo_text_extents_t extents;
     cairo_text_extents(cr, text.c_str(), &extents);
-    return extents.x_advance;
+    return static_cast<int>(std::ceil(extents.x_advance));
 }
 
-// Measures with a scratch surface: the layout is in surface coordinates,
-// the buffer then holds it at the output's scale.
+// Measures with a scratch surface, then takes the shared layout.
 void lay_out(Box& box, const char* text) {
-    std::string line;
-    for (const char* p = text;; ++p) {
-        if (*p == '\n' || *p == '\0') {
-            box.lines.push_back(line);
-            line.clear();
-            if (*p == '\0') break;
-        } else {
-            line += *p;
-        }
-    }
+    box.lines = mb::split_lines(text);
     cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t* cr = cairo_create(scratch);
-    set_font(cr);
+    mb::Measured m;
+    set_font(cr, true, mb::title_points);
+    m.title_width = text_width(cr, box.title);
+    set_font(cr, false, mb::text_points);
     cairo_font_extents_t font;
     cairo_font_extents(cr, &font);
-    box.ascent = std::ceil(font.ascent);
-    box.descent = std::ceil(font.descent);
-    int widest = 0;
-    for (const std::string& l : box.lines) widest = std::max(widest, static_cast<int>(std::ceil(text_width(cr, l))));
-    const int button_width = std::max(
-        min_button_width, static_cast<int>(std::ceil(text_width(cr, button_label))) + 2 * button_text_padding);
-    const int title_width = static_cast<int>(std::ceil(text_width(cr, box.title)));
+    m.ascent = static_cast<int>(std::ceil(font.ascent));
+    m.descent = static_cast<int>(std::ceil(font.descent));
+    for (const std::string& l : box.lines) m.widest_line = std::max(m.widest_line, text_width(cr, l));
+    m.line_count = static_cast<int>(box.lines.size());
+    m.label_width = text_width(cr, mb::button_label);
     cairo_destroy(cr);
     cairo_surface_destroy(scratch);
 
-    const int line_height = static_cast<int>(box.ascent + box.descent);
+    box.layout = mb::lay_out(m, layout_dpi);
+    box.state = mb::initial_state(box.layout);
     box.title_height = box.own_title_bar ? own_title_bar_height : 0;
-    box.text_height = box.title_height + text_padding_top + line_height * static_cast<int>(box.lines.size()) +
-                      text_padding_bottom;
-    box.width = std::max({min_dialog_width, widest + 2 * text_padding_x, button_width + 2 * band_padding,
-                          title_width + title_bar_allowance});
-    box.height = box.text_height + button_height + 2 * band_padding;
-    box.button = Rect{box.width - band_padding - button_width, box.text_height + band_padding, button_width,
-                      button_height};
+    box.width = box.layout.width;
+    box.height = box.title_height + box.layout.height;
 }
 
-void fill(cairo_t* cr, const Rgb& c, double x, double y, double w, double h) {
+void fill(cairo_t* cr, const Rgb& c, const mb::Rect& r) {
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
-    cairo_rectangle(cr, x, y, w, h);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_fill(cr);
 }
 
@@ -155,25 +134,31 @@ void paint(Box& box) {
         box.buffer.height, box.buffer.stride);
     cairo_t* cr = cairo_create(target);
     cairo_scale(cr, box.scale, box.scale);
-    set_font(cr);
+    const mb::Layout& l = box.layout;
     if (box.own_title_bar) {
-        fill(cr, title_bar, 0, 0, box.width, box.title_height);
-        draw_text(cr, box.title, 8, (box.title_height + box.ascent - box.descent) / 2);
+        fill(cr, title_bar, mb::Rect{0, 0, box.width, box.title_height});
+        set_font(cr, true, mb::title_points);
+        cairo_font_extents_t font;
+        cairo_font_extents(cr, &font);
+        draw_text(cr, box.title, own_title_x, (box.title_height + font.ascent - font.descent) / 2);
     }
-    fill(cr, text_area, 0, box.title_height, box.width, box.text_height - box.title_height);
-    fill(cr, band, 0, box.text_height, box.width, box.height - box.text_height);
-    double baseline = box.title_height + text_padding_top + box.ascent;
+    // Below our own title bar, the box proper.
+    cairo_translate(cr, 0, box.title_height);
+    set_font(cr, false, mb::text_points);
+    fill(cr, text_area, l.text_area);
+    fill(cr, band, l.band);
+    int baseline = l.first_baseline;
     for (const std::string& line : box.lines) {
-        draw_text(cr, line, text_padding_x, baseline);
-        baseline += box.ascent + box.descent;
+        draw_text(cr, line, l.text_x, baseline);
+        baseline += l.line_advance;
     }
     // The only button is the default one and has the focus: a doubled
     // accent border marks both.
-    const Rect& b = box.button;
-    fill(cr, default_border, b.x, b.y, b.width, b.height);
-    fill(cr, box.button_down ? button_pressed : button_colour, b.x + 2, b.y + 2, b.width - 4, b.height - 4);
-    draw_text(cr, button_label, b.x + (b.width - text_width(cr, button_label)) / 2,
-              b.y + (b.height + box.ascent - box.descent) / 2);
+    const mb::Rect& b = l.button;
+    fill(cr, default_border, b);
+    fill(cr, mb::drawn_pressed(box.state) ? button_pressed : button_colour,
+         mb::Rect{b.x + l.border, b.y + l.border, b.width - 2 * l.border, b.height - 2 * l.border});
+    draw_text(cr, mb::button_label, l.label_x, l.label_baseline);
     cairo_destroy(cr);
     cairo_surface_flush(target);
     cairo_surface_destroy(target);
@@ -187,53 +172,47 @@ void paint(Box& box) {
     flush();
 }
 
-bool inside(const Rect& r, double x, double y) { return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height; }
-
-std::string copy_text(const Box& box) {
-    std::string copy = copy_rule;
-    copy += box.title;
-    copy += '\n';
-    copy += copy_rule;
-    for (const std::string& line : box.lines) copy += line + '\n';
-    copy += copy_rule;
-    copy += button_label;
-    copy += '\n';
-    copy += copy_rule;
-    return copy;
+mb::Key key_of(std::uint32_t sym) {
+    switch (sym) {
+        case XKB_KEY_Return:
+        case XKB_KEY_KP_Enter:
+            return mb::Key::enter;
+        case XKB_KEY_space:
+            return mb::Key::space;
+        case XKB_KEY_Escape:
+            return mb::Key::escape;
+        case XKB_KEY_c:
+        case XKB_KEY_C:
+            return mb::Key::c;
+        case XKB_KEY_Insert:
+            return mb::Key::insert;
+        default:
+            return mb::Key::other;
+    }
 }
 
 void Box::key(std::uint32_t serial, std::uint32_t code, std::uint32_t sym, bool pressed, bool control) {
-    bool& seen = pressed_keys[code & 0xff];
-    if (pressed) {
-        seen = true;
-        if (control && (sym == XKB_KEY_c || sym == XKB_KEY_C || sym == XKB_KEY_Insert))
-            clipboard_take(serial, copy_text(*this));
-        return;
-    }
-    // A key acts on its release, and only if the box saw it go down: the
-    // key still held from before the box opened does not dismiss it.
-    if (!seen) return;
-    seen = false;
-    if (sym == XKB_KEY_Return || sym == XKB_KEY_KP_Enter || sym == XKB_KEY_space || sym == XKB_KEY_Escape)
-        done = true;
+    mb::KeyInput input;
+    input.press = pressed;
+    input.code = code;
+    input.key = key_of(sym);
+    input.control = control;
+    if (mb::on_key(state, input).copy) clipboard_take(serial, mb::copy_text(title, lines));
 }
 
-// A click counts only when released over the button it pressed.
+// Surface coordinates to the layout's, below our own title bar.
+void on_pointer(Box& box, mb::PointerKind kind, int button, double x, double y) {
+    const mb::PointerInput input{kind, button, static_cast<int>(std::floor(x)),
+                                 static_cast<int>(std::floor(y)) - box.title_height};
+    if (mb::on_pointer(box.state, input).redraw) paint(box);
+}
+
 void Box::pointer_button(std::uint32_t which, bool pressed, double x, double y) {
-    if (which != left_button) return;
-    if (pressed) {
-        if (!inside(button, x, y)) return;
-        button_down = true;
-        paint(*this);
-        return;
-    }
-    if (!button_down) return;
-    button_down = false;
-    paint(*this);
-    if (inside(button, x, y)) done = true;
+    on_pointer(*this, pressed ? mb::PointerKind::press : mb::PointerKind::release, which == left_button ? 1 : 0,
+               x, y);
 }
 
-void Box::pointer_motion(double, double) {}
+void Box::pointer_motion(double x, double y) { on_pointer(*this, mb::PointerKind::motion, 0, x, y); }
 
 void on_configure(void* data, xdg_surface* surface, std::uint32_t serial) {
     Box& box = *static_cast<Box*>(data);
@@ -244,7 +223,7 @@ void on_configure(void* data, xdg_surface* surface, std::uint32_t serial) {
 const xdg_surface_listener surface_listener = {on_configure};
 
 void on_toplevel_configure(void*, xdg_toplevel*, std::int32_t, std::int32_t, wl_array*) {}
-void on_close(void* data, xdg_toplevel*) { static_cast<Box*>(data)->done = true; }
+void on_close(void* data, xdg_toplevel*) { mb::on_close_request(static_cast<Box*>(data)->state); }
 // The last two events come only from xdg_wm_base 4 and 5, not bound.
 const xdg_toplevel_listener toplevel_listener = {on_toplevel_configure, on_close, nullptr, nullptr};
 
@@ -290,8 +269,8 @@ bool run_box(Box& box, const char* text) {
     if (!box.buffer.buffer || !dispatch_until(box.configured, configure_timeout_ms)) return false;
     paint(box);
     set_input_listener(&box);
-    while (connected() && !box.done) dispatch_until(box.done, loop_wake_ms);
-    return box.done;
+    while (connected() && !box.state.done) dispatch_until(box.state.done, loop_wake_ms);
+    return box.state.done;
 }
 
 }  // namespace
