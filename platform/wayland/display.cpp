@@ -171,7 +171,7 @@ bool dispatch_until(const bool& done, int timeout_ms) {
             }
         }
         if (done || !flush()) {
-            if (!conn.lost) wl_display_cancel_read(conn.display);
+            wl_display_cancel_read(conn.display);
             break;
         }
         pollfd fd{wl_display_get_fd(conn.display), POLLIN, 0};
