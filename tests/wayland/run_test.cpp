@@ -49,6 +49,8 @@ protected:
                                         compositor.client_environment());
         ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 120s, &box)) << run->errors();
         ASSERT_TRUE(compositor.wait_for_focus("Benchgmark-Ergebnis", 10s));
+        // Where it is now that sway has framed and focused it.
+        ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 5s, &box));
     }
 
     void expect_still_up() {
@@ -82,6 +84,11 @@ TEST(WaylandRun, WindowIsCentredBorderlessAndTheBoxHasATitleBar) {
     EXPECT_EQ(window.y, (1024 - 700) / 2);
 
     ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 120s, &box)) << run.errors();
+    // sway lists a new window before it has applied its decoration mode.
+    for (int glance = 0; glance < 50 && box.border != "normal"; ++glance) {
+        std::this_thread::sleep_for(100ms);
+        compositor.wait_for_window("Benchgmark-Ergebnis", 5s, &box);
+    }
     EXPECT_EQ(box.app_id, "boxbench");
     EXPECT_EQ(box.border, "normal") << "server-side decorations: sway's title bar shows the title";
     EXPECT_FALSE(compositor.wait_for_window("Vindarel", 0ms)) << "the window is closed before the box";
