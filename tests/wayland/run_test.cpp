@@ -175,3 +175,39 @@ INSTANTIATE_TEST_SUITE_P(Sway, Copy,
                          [](const ::testing::TestParamInfo<CopyKeys>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Runs boxbench on a sway output of `scale`; the window and box as sway
+// placed them, in the output's own coordinates.
+void window_and_box_at_scale(int scale, Compositor::Window& window, Compositor::Window& box) {
+    CompositorOptions options;
+    options.scale = scale;
+    Compositor compositor(options);
+    ASSERT_TRUE(compositor.ok()) << compositor.failure();
+    Process run({built_binary("boxbench")}, compositor.client_environment());
+    ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s, &window)) << run.errors();
+    ASSERT_TRUE(compositor.wait_for_focus("Benchgmark-Ergebnis", 120s)) << run.errors();
+    ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 5s, &box));
+    type(compositor, {"-k", "Return"});
+    ASSERT_TRUE(run.wait(30s));
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(run.errors(), "") << "no protocol error: the box's buffer fits its scale";
+}
+
+}  // namespace
+
+// On an output of scale 2 (1280 x 1024 pixels, 640 x 512 in its own
+// coordinates) the window is clamped to the output, and the box, drawn at
+// twice the pixels, keeps its size.
+TEST(WaylandRun, OutputOfScaleTwo) {
+    Compositor::Window window1, box1, window2, box2;
+    window_and_box_at_scale(1, window1, box1);
+    window_and_box_at_scale(2, window2, box2);
+    EXPECT_EQ(window2.width, 640);
+    EXPECT_EQ(window2.height, 512);
+    EXPECT_EQ(window2.x, 0);
+    EXPECT_EQ(window2.y, 0);
+    EXPECT_EQ(box2.width, box1.width);
+    EXPECT_EQ(box2.height, box1.height);
+}
