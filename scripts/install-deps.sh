@@ -4,6 +4,8 @@
 #   windows  cross-build boxbench.exe and run it under Wine (32-bit)
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
 #            xwd)
+#   desktops the window managers of the desktop matrix, and sway with
+#            Xwayland
 set -eu
 
 packages_for() {
@@ -12,6 +14,7 @@ packages_for() {
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core ;;
         windows) echo g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 wine32-preloader:i386 wine64 ;;
         bench) echo valgrind imagemagick x11-apps ;;
+        desktops) echo i3-wm awesome xfwm4 metacity fluxbox icewm sway xwayland ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
 }

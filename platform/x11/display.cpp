@@ -55,7 +55,10 @@ void intern_atoms() {
                            "_MOTIF_WM_HINTS",    "_NET_WM_WINDOW_TYPE",
                            "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_ACTIVE_WINDOW",
                            "_NET_SUPPORTING_WM_CHECK",   "CLIPBOARD",
-                           "TARGETS",            "TEXT"};
+                           "TARGETS",            "TEXT",
+                           "WM_STATE",           "_NET_SUPPORTED",
+                           "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
+                           "_NET_WM_USER_TIME",  "_BOXBENCH_TIMESTAMP"};
     constexpr int count = sizeof names / sizeof names[0];
     static_assert(count * sizeof(Atom) == sizeof(Atoms), "one name per atom");
     Atom atoms[count];
@@ -139,6 +142,21 @@ bool window_manager_running() {
     // that no longer points at itself.
     const Window child = check(conn.root);
     return child != None && check(child) == child;
+}
+
+bool window_manager_supports(Atom hint) {
+    if (!window_manager_running()) return false;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(conn.display, conn.root, conn.atoms.net_supported, 0, 1024, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count && !found; ++i) found = reinterpret_cast<Atom*>(data)[i] == hint;
+    if (data) XFree(data);
+    return found;
 }
 
 }  // namespace x11
