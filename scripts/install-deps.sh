@@ -14,7 +14,7 @@ packages_for() {
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core ;;
         windows) echo g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 wine32-preloader:i386 wine64 ;;
         bench) echo valgrind imagemagick x11-apps ;;
-        desktops) echo i3-wm awesome xfwm4 metacity fluxbox icewm sway xwayland ;;
+        desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm dbus sway xwayland ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
 }

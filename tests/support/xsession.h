@@ -1,5 +1,5 @@
 // Real parts for the tests: a private Xvfb on a free display number, a real
-// window manager (openbox) on it, processes started against it, and the
+// window manager on it (openbox unless a test names another), processes started against it, and the
 // command-line tools a person's keyboard and clipboard stand in for.
 #pragma once
 
@@ -41,7 +41,9 @@ struct ServerOptions {
     int width = 1280;
     int height = 1024;
     int depth = 24;
-    bool window_manager = true;
+    // The window manager to start, with its packaged configuration: openbox,
+    // i3, awesome, xfwm4, metacity, fluxbox or icewm; empty for none.
+    std::string window_manager = "openbox";
 };
 
 class XSession {
@@ -76,8 +78,11 @@ public:
     std::string property_string(Window window, const char* property);
 
 private:
+    void start_window_manager(const std::string& name);
+
     pid_t server_ = -1;
     pid_t window_manager_ = -1;
+    std::string home_;  // the window manager's own empty home directory
     std::string name_;
     Display* display_ = nullptr;
 };
