@@ -13,7 +13,7 @@ WINDOWS_BUILD ?= build-windows
 all: build
 
 deps:
-	scripts/install-deps.sh x11
+	scripts/install-deps.sh x11 wayland
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release

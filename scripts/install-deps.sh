@@ -4,8 +4,12 @@
 #   windows  cross-build boxbench.exe and run it under Wine (32-bit)
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
 #            xwd)
-#   desktops the window managers of the desktop matrix, and sway with
-#            Xwayland
+#   wayland  build the Wayland backend and test it on headless sway and weston
+#            (screenshots with grim, keys with wtype, the clipboard with
+#            wl-clipboard, Xwayland for X clients under sway)
+#   desktops the window managers of the desktop matrix (xfwm4 with a session
+#            bus for its settings, fluxbox with its background setter), and
+#            sway with Xwayland
 set -eu
 
 packages_for() {
@@ -14,6 +18,8 @@ packages_for() {
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core ;;
         windows) echo g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 wine32-preloader:i386 wine64 ;;
         bench) echo valgrind imagemagick x11-apps ;;
+        wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
+                      sway weston grim wtype wl-clipboard xwayland ;;
         desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm dbus sway xwayland ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
@@ -41,4 +47,4 @@ case "$missing" in
 esac
 echo "installing:$missing"
 as_root apt-get update -qq
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing >/dev/null

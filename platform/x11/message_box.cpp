@@ -1,6 +1,8 @@
 // The modal result box, drawn with Xlib and Xft: a text area, a band with
-// one OK button, Ctrl+C to copy it all. Steps: lay out, create, wait until
-// mapped, loop, destroy; destroy always runs and frees what was made.
+// one OK button, Ctrl+C to copy it all. Its sizes, copy text and input rules
+// are the shared ones of platform/message_box_layout.h; this file measures,
+// draws and talks to the server. Steps: lay out, create, wait until mapped,
+// loop, destroy; destroy always runs and frees what was made.
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
@@ -14,29 +16,18 @@
 
 #include "backend.h"
 #include "clipboard.h"
+#include "platform/message_box_layout.h"
 #include "platform/platform.h"
 
 using namespace x11;
 
 namespace {
 
-const char* const font_pattern = "sans-serif:pixelsize=12:antialias=true";
-constexpr int text_padding_x = 24;
-constexpr int text_padding_top = 24;
-constexpr int text_padding_bottom = 24;
-constexpr int band_padding = 11;
-constexpr int min_button_width = 88;
-constexpr int button_height = 26;
-constexpr int button_text_padding = 16;
-constexpr int min_dialog_width = 200;
-// Room beside the title for the window manager's title-bar buttons.
-constexpr int title_bar_allowance = 120;
+namespace mb = message_box;
+
 // How long a window manager may take to map the box before the result is
 // written to standard error instead.
 constexpr int map_timeout_ms = 5000;
-
-const char* const button_label = "OK";
-const char* const copy_rule = "---------------------------\n";
 
 struct Colours {
     XftColor text, text_area, band, button, button_pressed, button_border, default_border;
@@ -45,20 +36,26 @@ struct Colours {
 struct Box {
     const char* title;
     std::vector<std::string> lines;
+    double dpi = mb::default_dpi;
     XftFont* font = nullptr;
     Window window = None;
     XftDraw* draw = nullptr;
     Colours colours{};
     int colours_made = 0;
-    int width = 0, height = 0, text_height = 0;
-    Rect button{};
+    mb::Layout layout;
+    mb::State state;
     Time shown_at = CurrentTime;  // a server timestamp from just before the map
     Rect asked{};                 // where the box asked to be put
     bool mapped = false;
-    bool button_down = false;
-    bool done = false;
-    bool pressed_keys[256] = {};
 };
+
+// A font of the given family and style at `points` at the box's density.
+XftFont* open_font(const Box& box, const char* style, double points) {
+    char pattern[128];
+    std::snprintf(pattern, sizeof pattern, "sans-serif:%spixelsize=%.2f:antialias=true", style,
+                  mb::font_pixels(points, box.dpi));
+    return XftFontOpenName(conn.display, conn.screen, pattern);
+}
 
 int text_width(XftFont* font, const std::string& text) {
     XGlyphInfo extents;
@@ -68,29 +65,21 @@ int text_width(XftFont* font, const std::string& text) {
 }
 
 bool lay_out(Box& box, const char* text) {
-    box.font = XftFontOpenName(conn.display, conn.screen, font_pattern);
+    box.font = open_font(box, "", mb::text_points);
     if (!box.font) return false;
-    std::string line;
-    for (const char* p = text;; ++p) {
-        if (*p == '\n' || *p == '\0') {
-            box.lines.push_back(line);
-            line.clear();
-            if (*p == '\0') break;
-        } else {
-            line += *p;
-        }
-    }
-    int widest = 0;
-    for (const std::string& l : box.lines) widest = std::max(widest, text_width(box.font, l));
-    const int line_height = box.font->ascent + box.font->descent;
-    box.text_height = text_padding_top + line_height * static_cast<int>(box.lines.size()) + text_padding_bottom;
-
-    const int button_width = std::max(min_button_width, text_width(box.font, button_label) + 2 * button_text_padding);
-    box.width = std::max({min_dialog_width, widest + 2 * text_padding_x, button_width + 2 * band_padding,
-                          text_width(box.font, box.title) + title_bar_allowance});
-    box.height = box.text_height + button_height + 2 * band_padding;
-    box.button = Rect{box.width - band_padding - button_width, box.text_height + band_padding, button_width,
-                      button_height};
+    box.lines = mb::split_lines(text);
+    mb::Measured m;
+    for (const std::string& l : box.lines) m.widest_line = std::max(m.widest_line, text_width(box.font, l));
+    m.line_count = static_cast<int>(box.lines.size());
+    m.ascent = box.font->ascent;
+    m.descent = box.font->descent;
+    m.label_width = text_width(box.font, mb::button_label);
+    // Title bars show the title larger and bold.
+    XftFont* title_font = open_font(box, "bold:", mb::title_points);
+    m.title_width = text_width(title_font ? title_font : box.font, box.title);
+    if (title_font) XftFontClose(conn.display, title_font);
+    box.layout = mb::lay_out(m, box.dpi);
+    box.state = mb::initial_state(box.layout);
     return true;
 }
 
@@ -125,10 +114,11 @@ bool make_colour(Box& box, XftColor& colour, std::uint32_t rgb) {
 // frame and all).
 Rect centred_place(const Box& box, const Extents& frame) {
     const Rect monitor = primary_monitor();
-    const long outer_width = box.width + frame.left + frame.right;
-    const long outer_height = box.height + frame.top + frame.bottom;
+    const long outer_width = box.layout.width + frame.left + frame.right;
+    const long outer_height = box.layout.height + frame.top + frame.bottom;
     return Rect{monitor.x + static_cast<int>((monitor.width - outer_width) / 2),
-                monitor.y + static_cast<int>((monitor.height - outer_height) / 2), box.width, box.height};
+                monitor.y + static_cast<int>((monitor.height - outer_height) / 2), box.layout.width,
+                box.layout.height};
 }
 
 // Before the map: a timestamp for the focus request, given to the window
@@ -160,7 +150,7 @@ bool create(Box& box) {
     attributes.border_pixel = 0;
     attributes.colormap = conn.colormap;
     attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
+                            ButtonMotionMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
     box.window = XCreateWindow(conn.display, conn.root, where.x, where.y, static_cast<unsigned>(where.width),
                                static_cast<unsigned>(where.height), 0, conn.depth, InputOutput, conn.visual,
                                CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -184,8 +174,8 @@ bool create(Box& box) {
            make_colour(box, c.default_border, 0xd77800);
 }
 
-void fill(Box& box, const XftColor& colour, int x, int y, int width, int height) {
-    XftDrawRect(box.draw, &colour, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+void fill(Box& box, const XftColor& colour, const mb::Rect& r) {
+    XftDrawRect(box.draw, &colour, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
 }
 
 void draw_text(Box& box, const std::string& text, int x, int baseline) {
@@ -195,52 +185,54 @@ void draw_text(Box& box, const std::string& text, int x, int baseline) {
 
 void paint(Box& box) {
     const Colours& c = box.colours;
-    fill(box, c.text_area, 0, 0, box.width, box.text_height);
-    fill(box, c.band, 0, box.text_height, box.width, box.height - box.text_height);
-    int baseline = text_padding_top + box.font->ascent;
+    const mb::Layout& l = box.layout;
+    fill(box, c.text_area, l.text_area);
+    fill(box, c.band, l.band);
+    int baseline = l.first_baseline;
     for (const std::string& line : box.lines) {
-        draw_text(box, line, text_padding_x, baseline);
-        baseline += box.font->ascent + box.font->descent;
+        draw_text(box, line, l.text_x, baseline);
+        baseline += l.line_advance;
     }
     // The only button is the default one and has the focus: a doubled
     // accent border marks both.
-    const Rect& b = box.button;
-    fill(box, c.default_border, b.x, b.y, b.width, b.height);
-    fill(box, box.button_down ? c.button_pressed : c.button, b.x + 2, b.y + 2, b.width - 4, b.height - 4);
-    const int label_x = b.x + (b.width - text_width(box.font, button_label)) / 2;
-    const int label_baseline = b.y + (b.height + box.font->ascent - box.font->descent) / 2;
-    draw_text(box, button_label, label_x, label_baseline);
+    const mb::Rect& b = l.button;
+    fill(box, c.default_border, b);
+    fill(box, mb::drawn_pressed(box.state) ? c.button_pressed : c.button,
+         mb::Rect{b.x + l.border, b.y + l.border, b.width - 2 * l.border, b.height - 2 * l.border});
+    draw_text(box, mb::button_label, l.label_x, l.label_baseline);
 }
 
-bool inside(const Rect& r, int x, int y) { return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height; }
-
-void copy_to_clipboard(Box& box, Time time) {
-    std::string copy = copy_rule;
-    copy += box.title;
-    copy += '\n';
-    copy += copy_rule;
-    for (const std::string& line : box.lines) copy += line + '\n';
-    copy += copy_rule;
-    copy += button_label;
-    copy += '\n';
-    copy += copy_rule;
-    clipboard_take(box.window, time, copy);
+mb::Key key_of(KeySym sym) {
+    switch (sym) {
+        case XK_Return:
+        case XK_KP_Enter:
+            return mb::Key::enter;
+        case XK_space:
+            return mb::Key::space;
+        case XK_Escape:
+            return mb::Key::escape;
+        case XK_c:
+        case XK_C:
+            return mb::Key::c;
+        case XK_Insert:
+            return mb::Key::insert;
+        default:
+            return mb::Key::other;
+    }
 }
 
 void on_key(Box& box, XKeyEvent& key) {
-    const KeySym sym = XLookupKeysym(&key, 0);
-    bool& seen = box.pressed_keys[key.keycode & 0xff];
-    if (key.type == KeyPress) {
-        seen = true;
-        if ((key.state & ControlMask) && (sym == XK_c || sym == XK_C || sym == XK_Insert))
-            copy_to_clipboard(box, key.time);
-        return;
-    }
-    // A key acts on its release, and only if the box saw it go down: the
-    // key still held from before the box opened does not dismiss it.
-    if (!seen) return;
-    seen = false;
-    if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_space || sym == XK_Escape) box.done = true;
+    mb::KeyInput input;
+    input.press = key.type == KeyPress;
+    input.code = key.keycode;
+    input.key = key_of(XLookupKeysym(&key, 0));
+    input.control = (key.state & ControlMask) != 0;
+    if (mb::on_key(box.state, input).copy)
+        clipboard_take(box.window, key.time, mb::copy_text(box.title, box.lines));
+}
+
+void on_pointer(Box& box, mb::PointerKind kind, int button, int x, int y) {
+    if (mb::on_pointer(box.state, mb::PointerInput{kind, button, x, y}).redraw) paint(box);
 }
 
 void handle(Box& box, XEvent& event) {
@@ -261,23 +253,17 @@ void handle(Box& box, XEvent& event) {
             on_key(box, event.xkey);
             break;
         case ButtonPress:
-            if (event.xbutton.button == Button1 && inside(box.button, event.xbutton.x, event.xbutton.y)) {
-                box.button_down = true;
-                paint(box);
-            }
-            break;
         case ButtonRelease:
-            // A click counts only when released over the button it pressed.
-            if (event.xbutton.button == Button1 && box.button_down) {
-                box.button_down = false;
-                paint(box);
-                if (inside(box.button, event.xbutton.x, event.xbutton.y)) box.done = true;
-            }
+            on_pointer(box, event.type == ButtonPress ? mb::PointerKind::press : mb::PointerKind::release,
+                       static_cast<int>(event.xbutton.button), event.xbutton.x, event.xbutton.y);
+            break;
+        case MotionNotify:
+            on_pointer(box, mb::PointerKind::motion, 0, event.xmotion.x, event.xmotion.y);
             break;
         case ClientMessage:
             if (event.xclient.message_type == conn.atoms.wm_protocols &&
                 static_cast<Atom>(event.xclient.data.l[0]) == conn.atoms.wm_delete_window)
-                box.done = true;
+                mb::on_close_request(box.state);
             else
                 handle_event(event);
             break;
@@ -330,8 +316,8 @@ bool run_box(Box& box, const char* text) {
     if (!wait_until_mapped(box)) return false;
     centre_frame(box.window, box.asked);
     activate(box.window, box.shown_at);
-    while (drain(box) && !box.done) wait_for_input(-1);
-    return box.done;
+    while (drain(box) && !box.state.done) wait_for_input(-1);
+    return box.state.done;
 }
 
 }  // namespace

@@ -50,20 +50,19 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& display, int out_fd, int err_fd,
-            int keep_fd = -1, const std::string& home = "") {
+Environment on_display(const std::string& display) { return {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}}; }
+
+pid_t spawn(const std::vector<std::string>& argv, const Environment& environment, int out_fd, int err_fd,
+            int keep_fd = -1) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     setpgid(0, 0);
-    if (!home.empty()) {
-        setenv("HOME", home.c_str(), 1);
-        unsetenv("XDG_CONFIG_HOME");
-        unsetenv("XDG_CACHE_HOME");
+    for (const auto& [name, value] : environment) {
+        if (!value.empty())
+            setenv(name.c_str(), value.c_str(), 1);
+        else
+            unsetenv(name.c_str());
     }
-    if (!display.empty())
-        setenv("DISPLAY", display.c_str(), 1);
-    else
-        unsetenv("DISPLAY");
     const int null_fd = open("/dev/null", O_RDWR);
     dup2(null_fd, 0);
     dup2(out_fd >= 0 ? out_fd : null_fd, 1);
@@ -151,10 +150,13 @@ std::vector<std::string> window_manager_command(const std::string& name, const s
 }  // namespace
 
 Process::Process(const std::vector<std::string>& argv, const std::string& display)
+    : Process(argv, on_display(display)) {}
+
+Process::Process(const std::vector<std::string>& argv, const Environment& environment)
     : out_path_(temp_file("out")), err_path_(temp_file("err")) {
     const int out = open(out_path_.c_str(), O_WRONLY | O_TRUNC);
     const int err = open(err_path_.c_str(), O_WRONLY | O_TRUNC);
-    pid_ = spawn(argv, display, out, err);
+    pid_ = spawn(argv, environment, out, err);
     close(out);
     close(err);
 }
@@ -214,7 +216,7 @@ XSession::XSession(const ServerOptions& options) {
         std::to_string(options.width) + "x" + std::to_string(options.height) + "x" + std::to_string(options.depth);
     server_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
                      "-noreset"},
-                    "", -1, -1, fds[1]);
+                    on_display(""), -1, -1, fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
@@ -239,7 +241,9 @@ void XSession::start_window_manager(const std::string& name) {
     char home[] = "/tmp/boxbench-test-home-XXXXXX";
     if (!mkdtemp(home)) return;
     home_ = home;
-    window_manager_ = spawn(window_manager_command(name, home_), name_, -1, -1, -1, home_);
+    Environment environment = on_display(name_);
+    environment.insert(environment.end(), {{"HOME", home_}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}});
+    window_manager_ = spawn(window_manager_command(name, home_), environment, -1, -1);
     const auto wm_deadline = Clock::now() + std::chrono::seconds(30);
     while (!window_manager_announced(display_) && Clock::now() < wm_deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

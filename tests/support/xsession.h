@@ -8,12 +8,20 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
+
+// Changes to a child's environment: each name with its value; an empty
+// value removes the variable.
+using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // A child process with its standard output and error collected in files.
 class Process {
 public:
+    // On X display `display` (none when empty), never on a Wayland
+    // compositor the test itself may run under.
     Process(const std::vector<std::string>& argv, const std::string& display);
+    Process(const std::vector<std::string>& argv, const Environment& environment);
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;

@@ -1,0 +1,141 @@
+// State and helpers shared by the files of the Wayland backend. Start
+// reading at display.cpp (connection, globals, errors, end), then
+// window.cpp, drawing.cpp, ticks.cpp and message_box.cpp; they mirror the
+// X11 backend's files of the same names.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "wayland-xdg-decoration-client-protocol.h"
+#include "wayland-xdg-shell-client-protocol.h"
+
+namespace wayland {
+
+struct Rect {
+    int x, y, width, height;
+};
+
+// One wl_shm buffer of XRGB8888 pixels, mapped into our memory.
+struct Buffer {
+    wl_buffer* buffer = nullptr;
+    std::uint32_t* pixels = nullptr;
+    int width = 0, height = 0;
+    int stride = 0;  // bytes per row
+    std::size_t size = 0;
+};
+
+constexpr int max_windows = 8;
+
+struct WindowSlot {
+    wl_surface* surface = nullptr;
+    xdg_surface* shell_surface = nullptr;
+    xdg_toplevel* toplevel = nullptr;
+    Buffer buffer;
+    bool configured = false;  // the first configure came and was acked
+    bool attached = false;    // the first full buffer is committed
+};
+
+// The damage of the open drawing context: the union of its boxes.
+struct Damage {
+    int x0, y0, x1, y1;
+};
+
+struct Connection {
+    wl_display* display = nullptr;
+    bool lost = false;  // the compositor went away or ended us with a protocol error
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    xdg_wm_base* wm_base = nullptr;
+    wl_output* output = nullptr;
+    wl_seat* seat = nullptr;
+    wl_data_device_manager* data_devices = nullptr;
+    zxdg_decoration_manager_v1* decorations = nullptr;
+    int output_width = 0, output_height = 0;  // the first output's mode, in pixels
+    int output_scale = 1;
+    WindowSlot windows[max_windows];
+    WindowSlot* context = nullptr;  // the window of the open drawing context
+    Damage damage{};
+};
+
+extern Connection conn;
+
+// True while requests can reach the compositor.
+inline bool connected() { return conn.display != nullptr && !conn.lost; }
+
+// The button-face colour of the background, RGB(240, 240, 240).
+constexpr std::uint32_t button_face = 0xf0f0f0u;
+
+// A 0x00BBGGRR colour as an XRGB8888 pixel, the X byte 0xFF.
+constexpr std::uint32_t to_pixel(std::uint32_t colour) {
+    return 0xff000000u | (colour & 0xffu) << 16 | (colour & 0xff00u) | (colour >> 16 & 0xffu);
+}
+
+// The output's size in surface coordinates (its mode divided by its
+// scale); 0 x 0 when no output has told its mode.
+Rect output_area();
+
+// Sends what libwayland has buffered. A full socket is waited for (POLLOUT,
+// bounded) rather than left to libwayland, for which a full buffer in its
+// own flush ends the connection. False once the connection is gone.
+bool flush();
+
+// Reads and dispatches events until `done` holds or `timeout_ms` has
+// passed; whether it holds.
+bool dispatch_until(const bool& done, int timeout_ms);
+
+// A bounded wl_display_roundtrip: true once the compositor has processed
+// every request sent before it.
+bool roundtrip(int timeout_ms);
+
+// Waits, bounded, until the compositor has shown the surface's last commit
+// (a frame callback on a commit of one unchanged pixel).
+bool wait_until_shown(WindowSlot& slot, int timeout_ms);
+
+// A buffer of width x height pixels filled with `pixel`; an empty one when
+// shared memory cannot be had (recorded).
+Buffer create_buffer(int width, int height, std::uint32_t pixel);
+void destroy_buffer(Buffer& buffer);
+
+// An 8-bit (Latin-1) string as UTF-8, for titles and the clipboard.
+std::string utf8_from_latin1(const char* text);
+
+// Milliseconds from the monotonic clock.
+std::uint64_t monotonic_ms();
+
+// Records a Wayland failure to report at the end of the run; it never
+// stops it.
+void record_failure(const char* what);
+
+// Marks the connection gone (the compositor died or sent a protocol
+// error), recording why.
+void lose_connection(const char* what);
+
+// The seat's keyboard and pointer go to whoever listens: the box while it
+// is up; otherwise input only becomes an event for dispatch_event().
+struct InputListener {
+    virtual void key(std::uint32_t serial, std::uint32_t key, std::uint32_t keysym, bool pressed, bool control) = 0;
+    virtual void pointer_button(std::uint32_t button, bool pressed, double x, double y) = 0;
+    virtual void pointer_motion(double x, double y) = 0;
+    virtual wl_surface* surface() const = 0;
+
+protected:
+    ~InputListener() = default;
+};
+void set_input_listener(InputListener* listener);
+
+// Creates the seat's devices once the seat tells what it has.
+void listen_to_seat();
+
+// Offers `latin1` as the selection (the clipboard), as of the input event
+// with `serial`; it is served while the connection lasts.
+void clipboard_take(std::uint32_t serial, const std::string& latin1);
+
+// Withdraws the offer (the box is about to go).
+void clipboard_release();
+
+}  // namespace wayland

@@ -1,0 +1,238 @@
+// The connection to the compositor: opening it, binding the globals the run
+// needs, the bounded waits every other file uses, the error handling that
+// keeps the run going, and the end of the run.
+#include <poll.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "backend.h"
+#include "platform/platform.h"
+#include "platform/window_systems.h"
+
+namespace wayland {
+
+Connection conn;
+
+namespace {
+
+// How long start-up waits for the compositor to list its globals.
+constexpr int globals_timeout_ms = 5000;
+// How long a full socket may stay full before the frame is given up.
+constexpr int write_timeout_ms = 5000;
+
+int failure_count = 0;
+char first_failure[256];
+
+// libwayland reports protocol errors and broken connections through its
+// log; they become our failures instead of lines of their own.
+void on_wayland_log(const char* format, va_list args) {
+    char what[256];
+    std::vsnprintf(what, sizeof what, format, args);
+    const std::size_t length = std::strlen(what);
+    if (length > 0 && what[length - 1] == '\n') what[length - 1] = '\0';
+    record_failure(what);
+}
+
+void on_ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
+const xdg_wm_base_listener wm_base_listener = {on_ping};
+
+void on_output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                        const char*, const char*, std::int32_t) {}
+void on_output_mode(void*, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
+    if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+    conn.output_width = width;
+    conn.output_height = height;
+}
+void on_output_done(void*, wl_output*) {}
+void on_output_scale(void*, wl_output*, std::int32_t factor) { conn.output_scale = std::max(1, factor); }
+const wl_output_listener output_listener = {on_output_geometry, on_output_mode, on_output_done, on_output_scale,
+                                           nullptr, nullptr};  // name and description: version 4, not bound
+
+template <typename T>
+T* bind(std::uint32_t name, const wl_interface* interface, std::uint32_t offered, std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(conn.registry, name, interface, std::min(offered, wanted)));
+}
+
+// Binds only what the run uses, each at the version its requests need.
+void on_global(void*, wl_registry*, std::uint32_t name, const char* interface, std::uint32_t version) {
+    const std::string is = interface;
+    if (is == wl_compositor_interface.name && version >= 4 && !conn.compositor) {
+        conn.compositor = bind<wl_compositor>(name, &wl_compositor_interface, version, 4);
+    } else if (is == wl_shm_interface.name && !conn.shm) {
+        conn.shm = bind<wl_shm>(name, &wl_shm_interface, version, 1);
+    } else if (is == xdg_wm_base_interface.name && !conn.wm_base) {
+        conn.wm_base = bind<xdg_wm_base>(name, &xdg_wm_base_interface, version, 1);
+        xdg_wm_base_add_listener(conn.wm_base, &wm_base_listener, nullptr);
+    } else if (is == wl_output_interface.name && !conn.output) {
+        conn.output = bind<wl_output>(name, &wl_output_interface, version, 2);
+        wl_output_add_listener(conn.output, &output_listener, nullptr);
+    } else if (is == wl_seat_interface.name && !conn.seat) {
+        conn.seat = bind<wl_seat>(name, &wl_seat_interface, version, 5);
+        listen_to_seat();
+    } else if (is == wl_data_device_manager_interface.name && !conn.data_devices) {
+        conn.data_devices = bind<wl_data_device_manager>(name, &wl_data_device_manager_interface, version, 3);
+    } else if (is == zxdg_decoration_manager_v1_interface.name && !conn.decorations) {
+        conn.decorations = bind<zxdg_decoration_manager_v1>(name, &zxdg_decoration_manager_v1_interface, version, 1);
+    }
+}
+void on_global_remove(void*, wl_registry*, std::uint32_t) {}
+const wl_registry_listener registry_listener = {on_global, on_global_remove};
+
+void on_sync_done(void* data, wl_callback* callback, std::uint32_t) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+const wl_callback_listener sync_listener = {on_sync_done};
+
+// Checks after libwayland reported a failure whether the connection died.
+void note_display_error() {
+    if (conn.lost || !conn.display) return;
+    if (const int error = wl_display_get_error(conn.display)) {
+        char what[160];
+        if (error == EPROTO)
+            std::snprintf(what, sizeof what, "the compositor ended the connection with a protocol error");
+        else
+            std::snprintf(what, sizeof what, "connection to the compositor lost (%s)", std::strerror(error));
+        lose_connection(what);
+    }
+}
+
+int remaining_ms(std::uint64_t deadline) {
+    const std::uint64_t now = monotonic_ms();
+    return now >= deadline ? 0 : static_cast<int>(deadline - now);
+}
+
+}  // namespace
+
+void record_failure(const char* what) {
+    if (failure_count++ == 0) std::snprintf(first_failure, sizeof first_failure, "%s", what);
+}
+
+void lose_connection(const char* what) {
+    if (conn.lost) return;
+    record_failure(what);
+    conn.lost = true;
+    conn.context = nullptr;
+}
+
+std::uint64_t monotonic_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+std::string utf8_from_latin1(const char* text) {
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p < 0x80) {
+            out += static_cast<char>(*p);
+        } else {
+            out += static_cast<char>(0xc0 | (*p >> 6));
+            out += static_cast<char>(0x80 | (*p & 0x3f));
+        }
+    }
+    return out;
+}
+
+Rect output_area() {
+    return Rect{0, 0, conn.output_width / conn.output_scale, conn.output_height / conn.output_scale};
+}
+
+bool flush() {
+    if (!connected()) return false;
+    if (wl_display_flush(conn.display) >= 0) return true;
+    const std::uint64_t deadline = monotonic_ms() + write_timeout_ms;
+    while (errno == EAGAIN) {
+        pollfd fd{wl_display_get_fd(conn.display), POLLOUT, 0};
+        if (poll(&fd, 1, remaining_ms(deadline)) <= 0) {
+            lose_connection("the compositor stopped reading its socket");
+            return false;
+        }
+        if (wl_display_flush(conn.display) >= 0) return true;
+    }
+    note_display_error();
+    if (!conn.lost) lose_connection("connection to the compositor lost");
+    return false;
+}
+
+bool dispatch_until(const bool& done, int timeout_ms) {
+    const std::uint64_t deadline = monotonic_ms() + static_cast<std::uint64_t>(timeout_ms);
+    while (!done && connected()) {
+        while (wl_display_prepare_read(conn.display) != 0) {
+            if (wl_display_dispatch_pending(conn.display) < 0) {
+                note_display_error();
+                return done;
+            }
+        }
+        if (done || !flush()) {
+            if (!conn.lost) wl_display_cancel_read(conn.display);
+            break;
+        }
+        pollfd fd{wl_display_get_fd(conn.display), POLLIN, 0};
+        if (poll(&fd, 1, remaining_ms(deadline)) <= 0) {
+            wl_display_cancel_read(conn.display);
+            break;
+        }
+        if (wl_display_read_events(conn.display) < 0 || wl_display_dispatch_pending(conn.display) < 0) {
+            note_display_error();
+            break;
+        }
+    }
+    return done;
+}
+
+bool roundtrip(int timeout_ms) {
+    if (!connected()) return false;
+    bool done = false;
+    wl_callback* callback = wl_display_sync(conn.display);
+    wl_callback_add_listener(callback, &sync_listener, &done);
+    // An unanswered callback must not fire into this frame later.
+    if (!dispatch_until(done, timeout_ms)) wl_callback_destroy(callback);
+    return done;
+}
+
+}  // namespace wayland
+
+using namespace wayland;
+
+bool wayland_connect() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return false;
+    wl_log_set_handler_client(on_wayland_log);
+    conn.display = wl_display_connect(nullptr);
+    return conn.display != nullptr;
+}
+
+void start_platform() {
+    // A write to a compositor that has gone must not kill the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!conn.display && !wayland_connect()) return;
+    conn.registry = wl_display_get_registry(conn.display);
+    wl_registry_add_listener(conn.registry, &registry_listener, nullptr);
+    // The first round trip lists the globals, the second brings the events
+    // of those just bound (the output's mode and scale, the seat's devices).
+    roundtrip(globals_timeout_ms);
+    roundtrip(globals_timeout_ms);
+    if (!conn.compositor || !conn.shm || !conn.wm_base)
+        record_failure("the compositor offers no wl_compositor 4, wl_shm or xdg_wm_base: nothing is drawn");
+}
+
+void end_platform() {
+    for (int number = 0; number < max_windows; ++number) close_window(number);
+    if (conn.display) {
+        // A dead connection's proxies are freed with it.
+        if (!conn.lost) flush();
+        wl_display_disconnect(conn.display);
+        conn.display = nullptr;
+    }
+    if (failure_count > 0)
+        std::fprintf(stderr, "boxbench: %d Wayland failure%s, the first: %s\n", failure_count,
+                     failure_count == 1 ? "" : "s", first_failure);
+    std::exit(0);
+}

@@ -1,0 +1,84 @@
+// Real Wayland compositors for the tests: headless sway (the main one) or
+// weston, each started by the test on a private runtime directory as an
+// unprivileged user (sway refuses root), with what the tests see through
+// them: windows (sway's IPC), screenshots (grim, weston's screenshooter)
+// and the tools a person's keyboard, pointer and clipboard stand in for.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "xsession.h"
+
+enum class CompositorKind { sway, weston };
+
+struct CompositorOptions {
+    CompositorKind kind = CompositorKind::sway;
+    int width = 1280;
+    int height = 1024;
+    int scale = 1;
+    // sway only: Xwayland on, so X clients run under it (see x_display()).
+    bool xwayland = false;
+};
+
+// A screenshot: width x height pixels as 0x00BBGGRR, top row first.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+class Compositor {
+public:
+    explicit Compositor(const CompositorOptions& options = {});
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    bool ok() const { return ok_; }
+    // Why it is not ok, with the compositor's own last words.
+    std::string failure() const;
+    // The variables a client needs to reach this compositor (and no X server).
+    Environment client_environment() const;
+    // The Xwayland display (":N") when started with xwayland; else empty.
+    const std::string& x_display() const { return x_display_; }
+    void kill_now();
+
+    // Runs a client tool (grim, wtype, wl-paste, ...) against the compositor,
+    // bounded; its standard output.
+    std::string run(const std::vector<std::string>& argv, int* exit_code = nullptr,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+    // sway only: a window as its IPC tells it.
+    struct Window {
+        std::string title, app_id, border;
+        int x = 0, y = 0, width = 0, height = 0;  // the content area on the output
+        bool focused = false;
+    };
+    // Waits for a window titled `title`; false when none came.
+    bool wait_for_window(const std::string& title, std::chrono::milliseconds timeout, Window* found = nullptr);
+    bool wait_for_window_gone(const std::string& title, std::chrono::milliseconds timeout);
+    bool wait_for_focus(const std::string& title, std::chrono::milliseconds timeout);
+
+    // The whole output as the compositor shows it; empty when it failed.
+    Image screenshot();
+
+private:
+    CompositorOptions options_;
+    bool ok_ = false;
+    pid_t pid_ = -1;
+    std::string dir_, socket_, log_, x_display_;
+};
+
+// Counts the pixels of the width x height area at (x, y) of `shot` that
+// differ from `want` (0x00BBGGRR, top row first); -1 when the area is not
+// inside the shot. `first` names the first difference.
+long wrong_pixels_at(const Image& shot, int x, int y, const std::vector<std::uint32_t>& want, int width, int height,
+                     std::string& first);
+
+// Where in `shot` the width x height picture `want` sits, found by its
+// corners and middle; false when it is nowhere.
+bool find_picture(const Image& shot, const std::vector<std::uint32_t>& want, int width, int height, int& x, int& y);

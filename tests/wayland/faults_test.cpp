@@ -1,0 +1,196 @@
+// The run always completes, reports its rate and exits 0 on Wayland too,
+// whatever the compositor does, and it picks the window system it can
+// reach: one driver per question, one row per situation.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <memory>
+#include <regex>
+#include <thread>
+
+#include "tests/support/compositor.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::regex result_line("(^|\n)avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n");
+
+// The colour of the box's own title bar, drawn where the compositor offers
+// no server-side decorations (weston).
+constexpr std::uint32_t own_title_bar = 0xd0d0d0;
+
+long pixels_of(const Image& shot, std::uint32_t colour) {
+    long count = 0;
+    for (std::uint32_t p : shot.pixels) count += p == colour;
+    return count;
+}
+
+enum class During { nothing, kill_compositor, close_requests };
+
+struct Scenario {
+    const char* name;
+    CompositorKind kind = CompositorKind::sway;
+    During during_frames = During::nothing;
+    bool kill_with_box_up = false;
+    bool result_on_stderr = false;
+    const char* stderr_mentions = nullptr;
+};
+
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+
+class Faults : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(Faults, RunCompletesReportsAndExitsZero) {
+    const Scenario& s = GetParam();
+    CompositorOptions options;
+    options.kind = s.kind;
+    Compositor compositor(options);
+    ASSERT_TRUE(compositor.ok()) << compositor.failure();
+    Process run({built_binary("boxbench")}, compositor.client_environment());
+
+    if (s.during_frames == During::kill_compositor) {
+        ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
+        compositor.kill_now();
+    }
+    if (s.during_frames == During::close_requests) {
+        ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
+        int sent = 0;
+        for (int code = 0; code == 0; ++sent)
+            compositor.run({"swaymsg", "[title=\"Vindarel\"]", "kill"}, &code, 5s);
+        EXPECT_GT(sent, 1) << "close requests while the window was up";
+    }
+    if (s.kill_with_box_up) {
+        if (s.kind == CompositorKind::sway) {
+            ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 120s)) << run.errors();
+        } else {
+            // weston has no window list to ask: the box is up once its title
+            // bar is on screen (at least a 200 x 20 area of its colour).
+            const auto deadline = std::chrono::steady_clock::now() + 120s;
+            while (pixels_of(compositor.screenshot(), own_title_bar) < 200 * 20 &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(200ms);
+            ASSERT_GE(pixels_of(compositor.screenshot(), own_title_bar), 200 * 20) << "the box's own title bar";
+        }
+        compositor.kill_now();
+    }
+    if (!s.result_on_stderr && s.kind == CompositorKind::sway) {
+        ASSERT_TRUE(compositor.wait_for_focus("Benchgmark-Ergebnis", 120s)) << run.errors();
+        compositor.run({"wtype", "-s", "300", "-k", "Return"});
+    }
+
+    ASSERT_TRUE(run.wait(120s)) << "the run must end by itself";
+    EXPECT_EQ(run.signal(), 0);
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(std::regex_search(run.errors(), result_line), s.result_on_stderr) << run.errors();
+    if (s.stderr_mentions) {
+        EXPECT_NE(run.errors().find(s.stderr_mentions), std::string::npos) << run.errors();
+    }
+}
+
+std::vector<Scenario> scenarios() {
+    std::vector<Scenario> all;
+    Scenario s;
+    s.name = "CompositorKilledDuringFrames";
+    s.during_frames = During::kill_compositor;
+    s.result_on_stderr = true;
+    s.stderr_mentions = "Wayland failure, the first: connection to the compositor lost";
+    all.push_back(s);
+
+    s = Scenario{};
+    s.name = "CompositorKilledWithBoxUp";
+    s.kill_with_box_up = true;
+    s.result_on_stderr = true;
+    all.push_back(s);
+
+    s = Scenario{};
+    s.name = "WestonKilledWithBoxUp";
+    s.kind = CompositorKind::weston;
+    s.kill_with_box_up = true;
+    s.result_on_stderr = true;
+    all.push_back(s);
+
+    s = Scenario{};
+    s.name = "CloseRequestsDuringFrames";
+    s.during_frames = During::close_requests;
+    all.push_back(s);
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Wayland, Faults, ::testing::ValuesIn(scenarios()),
+                         [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
+
+// Which window system the one binary uses, as the environment names them.
+struct Choice {
+    const char* name;
+    bool compositor;
+    bool x_server;
+    const char* wayland_display;  // "socket": the compositor's; else literally this; nullptr: unset
+    enum { wayland, x11, neither } expected;
+};
+
+void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
+
+class BackendChoice : public ::testing::TestWithParam<Choice> {};
+
+TEST_P(BackendChoice, WindowAppearsWhereTheEnvironmentPoints) {
+    const Choice& c = GetParam();
+    std::unique_ptr<Compositor> compositor = c.compositor ? std::make_unique<Compositor>() : nullptr;
+    std::unique_ptr<XSession> x = c.x_server ? std::make_unique<XSession>() : nullptr;
+    if (compositor) {
+        ASSERT_TRUE(compositor->ok()) << compositor->failure();
+    }
+    if (x) {
+        ASSERT_TRUE(x->ok());
+    }
+
+    // `env` sets a variable to the empty string, which the Environment of a
+    // Process would remove instead.
+    std::vector<std::string> argv = {"env"};
+    if (c.wayland_display)
+        argv.push_back(std::string("WAYLAND_DISPLAY=") +
+                       (std::string(c.wayland_display) == "socket" ? compositor->client_environment()[0].second
+                                                                   : c.wayland_display));
+    else
+        argv.push_back("--unset=WAYLAND_DISPLAY");
+    argv.push_back(built_binary("boxbench"));
+    Environment environment = compositor ? compositor->client_environment() : Environment{};
+    environment.push_back({"DISPLAY", x ? x->name() : ""});
+    Process run(argv, environment);
+
+    if (c.expected == Choice::wayland) {
+        ASSERT_TRUE(compositor->wait_for_window("Vindarel", 20s)) << run.errors();
+        if (x) {
+            EXPECT_EQ(x->wait_for_window("Vindarel", 0ms), static_cast<Window>(None));
+        }
+        ASSERT_TRUE(compositor->wait_for_focus("Benchgmark-Ergebnis", 120s)) << run.errors();
+        compositor->run({"wtype", "-s", "300", "-k", "Return"});
+    }
+    if (c.expected == Choice::x11) {
+        ASSERT_NE(x->wait_for_window("Vindarel", 20s), static_cast<Window>(None)) << run.errors();
+        if (compositor) {
+            EXPECT_FALSE(compositor->wait_for_window("Vindarel", 0ms));
+        }
+        const Window box = x->wait_for_window("Benchgmark-Ergebnis", 120s);
+        ASSERT_NE(box, static_cast<Window>(None)) << run.errors();
+        ASSERT_TRUE(x->wait_for_focus(box, 10s));
+        x->run({"xdotool", "key", "Return"});
+    }
+    ASSERT_TRUE(run.wait(120s)) << "the run must end by itself";
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(std::regex_search(run.errors(), result_line), c.expected == Choice::neither) << run.errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, BackendChoice,
+    ::testing::Values(Choice{"CompositorBesideAnXServer", true, true, "socket", Choice::wayland},
+                      Choice{"EmptyWaylandDisplayGivesX11", true, true, "", Choice::x11},
+                      Choice{"UnsetWaylandDisplayGivesX11", true, true, nullptr, Choice::x11},
+                      Choice{"WaylandDisplayWithoutCompositorGivesX11", false, true, "/nonexistent/wayland-9",
+                             Choice::x11},
+                      Choice{"NeitherGivesTheResultOnStandardError", false, false, "", Choice::neither}),
+    [](const ::testing::TestParamInfo<Choice>& info) { return info.param.name; });
+
+}  // namespace

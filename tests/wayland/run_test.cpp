@@ -1,0 +1,170 @@
+// The real boxbench on headless sway, seen and driven from outside as a
+// person would: look at the windows, type at the result box (wtype), copy it
+// (wl-paste), click it (the tests' virtual pointer), close it.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "tests/support/compositor.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::regex result_line("(^|\n)avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n");
+
+// The box's button, from its layout: 88 x 26 at 11 from the right and
+// bottom edges of the content.
+struct Point {
+    int x, y;
+};
+Point ok_button_centre(const Compositor::Window& box) {
+    return Point{box.x + box.width - 11 - 88 / 2, box.y + box.height - 11 - 26 / 2};
+}
+
+// wtype with time for the seat's new keyboard to reach the client.
+void type(Compositor& compositor, std::vector<std::string> keys) {
+    keys.insert(keys.begin(), {"wtype", "-s", "300"});
+    int code = -1;
+    compositor.run(keys, &code);
+    EXPECT_EQ(code, 0) << "wtype";
+}
+
+void click(Compositor& compositor, Point at, const Point* release_at = nullptr) {
+    std::vector<std::string> argv = {built_binary("click"), std::to_string(at.x), std::to_string(at.y), "1280", "1024"};
+    if (release_at) argv.insert(argv.end(), {std::to_string(release_at->x), std::to_string(release_at->y)});
+    int code = -1;
+    compositor.run(argv, &code);
+    EXPECT_EQ(code, 0) << "click";
+}
+
+// Starts boxbench on a fresh sway and waits for its result box to have the
+// keyboard focus.
+class WaylandBox : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(compositor.ok()) << compositor.failure();
+        run = std::make_unique<Process>(std::vector<std::string>{built_binary("boxbench")},
+                                        compositor.client_environment());
+        ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 120s, &box)) << run->errors();
+        ASSERT_TRUE(compositor.wait_for_focus("Benchgmark-Ergebnis", 10s));
+    }
+
+    void expect_still_up() {
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(run->running()) << "the box must still be up";
+    }
+
+    void expect_dismissed() {
+        ASSERT_TRUE(run->wait(30s)) << "the box must be dismissed";
+        EXPECT_EQ(run->signal(), 0);
+        EXPECT_EQ(run->exit_code(), 0);
+        EXPECT_EQ(run->errors(), "") << "a box that was seen leaves nothing on standard error";
+    }
+
+    Compositor compositor;
+    std::unique_ptr<Process> run;
+    Compositor::Window box;
+};
+
+TEST(WaylandRun, WindowIsCentredBorderlessAndTheBoxHasATitleBar) {
+    Compositor compositor;
+    ASSERT_TRUE(compositor.ok()) << compositor.failure();
+    Process run({built_binary("boxbench")}, compositor.client_environment());
+    Compositor::Window window, box;
+    ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s, &window)) << run.errors();
+    EXPECT_EQ(window.app_id, "boxbench");
+    EXPECT_EQ(window.border, "csd") << "no decoration object: sway draws no border";
+    EXPECT_EQ(window.width, 1000);
+    EXPECT_EQ(window.height, 700);
+    EXPECT_EQ(window.x, (1280 - 1000) / 2);
+    EXPECT_EQ(window.y, (1024 - 700) / 2);
+
+    ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 120s, &box)) << run.errors();
+    EXPECT_EQ(box.app_id, "boxbench");
+    EXPECT_EQ(box.border, "normal") << "server-side decorations: sway's title bar shows the title";
+    EXPECT_FALSE(compositor.wait_for_window("Vindarel", 0ms)) << "the window is closed before the box";
+    ASSERT_TRUE(compositor.wait_for_focus("Benchgmark-Ergebnis", 10s));
+    type(compositor, {"-k", "Return"});
+    ASSERT_TRUE(run.wait(30s));
+    EXPECT_EQ(run.exit_code(), 0);
+}
+
+struct Dismissal {
+    const char* name;
+    std::vector<std::string> keys;  // typed with wtype; none: another way
+    bool click_ok = false;
+    bool close = false;
+};
+
+void PrintTo(const Dismissal& d, std::ostream* os) { *os << d.name; }
+
+class Dismissals : public WaylandBox, public ::testing::WithParamInterface<Dismissal> {};
+
+TEST_P(Dismissals, EndTheRunWithExitZero) {
+    const Dismissal& d = GetParam();
+    if (!d.keys.empty()) type(compositor, d.keys);
+    if (d.click_ok) click(compositor, ok_button_centre(box));
+    if (d.close) {
+        int code = -1;
+        compositor.run({"swaymsg", "[title=\"Benchgmark-Ergebnis\"]", "kill"}, &code);
+        EXPECT_EQ(code, 0);
+    }
+    expect_dismissed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sway, Dismissals,
+                         ::testing::Values(Dismissal{"Enter", {"-k", "Return"}},
+                                           Dismissal{"KeypadEnter", {"-k", "KP_Enter"}},
+                                           Dismissal{"Space", {"-k", "space"}},
+                                           Dismissal{"Escape", {"-k", "Escape"}},
+                                           Dismissal{"ClickOnOk", {}, true},
+                                           Dismissal{"CompositorsClose", {}, false, true}),
+                         [](const ::testing::TestParamInfo<Dismissal>& info) { return info.param.name; });
+
+TEST_F(WaylandBox, OtherKeysAndClicksDoNotDismissIt) {
+    type(compositor, {"a", "-k", "Tab", "-k", "BackSpace", "-k", "Up", "-k", "F1"});
+    type(compositor, {"-M", "ctrl", "c", "-m", "ctrl"});
+    expect_still_up();
+    // A press on OK released elsewhere, and a click beside the button.
+    const Point ok = ok_button_centre(box);
+    const Point away{box.x + 10, box.y + 10};
+    click(compositor, ok, &away);
+    click(compositor, away);
+    expect_still_up();
+    type(compositor, {"-k", "Return"});
+    expect_dismissed();
+}
+
+struct CopyKeys {
+    const char* name;
+    std::vector<std::string> keys;
+};
+
+void PrintTo(const CopyKeys& c, std::ostream* os) { *os << c.name; }
+
+class Copy : public WaylandBox, public ::testing::WithParamInterface<CopyKeys> {};
+
+// The box's text as a Windows message box copies it.
+TEST_P(Copy, PutsTheWindowsLayoutTextOnTheClipboard) {
+    int code = -1;
+    EXPECT_EQ(compositor.run({"wl-paste", "-n"}, &code), "");
+    type(compositor, GetParam().keys);
+    const std::string pasted = compositor.run({"wl-paste", "-n"}, &code);
+    EXPECT_EQ(code, 0);
+    const std::string rule = "---------------------------\n";
+    const std::regex expected(rule + "Benchgmark-Ergebnis\n" + rule + "avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n" + rule +
+                              "OK\n" + rule);
+    EXPECT_TRUE(std::regex_match(pasted, expected)) << pasted;
+    expect_still_up();
+    type(compositor, {"-k", "Return"});
+    expect_dismissed();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sway, Copy,
+                         ::testing::Values(CopyKeys{"CtrlC", {"-M", "ctrl", "c", "-m", "ctrl"}},
+                                           CopyKeys{"CtrlInsert", {"-M", "ctrl", "-k", "Insert", "-m", "ctrl"}}),
+                         [](const ::testing::TestParamInfo<CopyKeys>& info) { return info.param.name; });
+
+}  // namespace
