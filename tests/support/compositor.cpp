@@ -95,8 +95,11 @@ std::string sway_config(const CompositorOptions& o, const std::string& dir) {
     c << "output HEADLESS-1 resolution " << o.width << "x" << o.height << " scale " << o.scale << "\n";
     if (o.xwayland) {
         c << "xwayland enable\n";
-        c << "exec printenv DISPLAY > " << dir << "/x-display.part && mv " << dir << "/x-display.part " << dir
-          << "/x-display\n";
+        // Xwayland lets in only its own user: the tests' clients (root, when
+        // the compositor runs as another user) are let in before the display
+        // is named.
+        c << "exec sh -c 'xhost +si:localuser:$(id -un 0) >/dev/null; printenv DISPLAY > " << dir
+          << "/x-display.part && mv " << dir << "/x-display.part " << dir << "/x-display'\n";
     } else {
         c << "xwayland disable\n";
     }
@@ -205,6 +208,10 @@ bool find_node(const std::string& tree, const std::string& title, Compositor::Wi
         w.y = rect[1] + window_rect[1];
         w.width = window_rect[2];
         w.height = window_rect[3];
+        w.frame_x = rect[0];
+        w.frame_y = rect[1];
+        w.frame_width = rect[2];
+        w.frame_height = rect[3];
         w.focused = std::regex_search(own, m, std::regex("\"focused\"\\s*:\\s*true"));
         if (std::regex_search(own, m, std::regex("\"border\"\\s*:\\s*\"([a-z]+)\""))) w.border = m[1];
         const std::string after = tree.substr(at, 4000);
@@ -295,6 +302,10 @@ std::string Compositor::failure() const {
     std::string log = read_file(log_);
     if (log.size() > 2000) log = log.substr(log.size() - 2000);
     return "the compositor did not start in time; its log ends:\n" + log;
+}
+
+Environment Compositor::x_client_environment() const {
+    return {{"DISPLAY", x_display_}, {"WAYLAND_DISPLAY", ""}};
 }
 
 Environment Compositor::client_environment() const {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/support/boxes.h"
+#include "tests/support/compositor.h"
 #include "tests/support/readback.h"
 #include "tests/support/xsession.h"
 
@@ -91,6 +92,22 @@ Rect visible_frame(XSession& x, Window window) {
     return Rect{outer.x - border, outer.y - border, outer.width + 2 * border, outer.height + 2 * border};
 }
 
+// The timestamp of the first _NET_ACTIVE_WINDOW request for `window` this
+// connection sees on the root window within 5 s; -1 when none came.
+long activation_time(Display* display, Window window) {
+    const Atom active_window = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        XEvent event;
+        XPending(display);  // reads what the server has sent
+        while (XCheckTypedEvent(display, ClientMessage, &event))
+            if (event.xclient.message_type == active_window && event.xclient.window == window)
+                return event.xclient.data.l[1];
+        std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+}
+
 class Desktops : public ::testing::TestWithParam<Desktop> {};
 
 TEST_P(Desktops, WindowInPlaceUndecoratedExactThenBoxCentredFocusedDismissed) {
@@ -141,7 +158,6 @@ TEST_P(Desktops, WindowInPlaceUndecoratedExactThenBoxCentredFocusedDismissed) {
     // sees it too.
     const Window root = DefaultRootWindow(display);
     XSelectInput(display, root, SubstructureNotifyMask);
-    const Atom active_window = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     Process run({built_binary("boxbench")}, x.name());
     const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
     ASSERT_NE(box, None) << run.errors();
@@ -151,17 +167,8 @@ TEST_P(Desktops, WindowInPlaceUndecoratedExactThenBoxCentredFocusedDismissed) {
     ASSERT_FALSE(user_time.empty());
     EXPECT_NE(user_time, "0");
     if (d.window != WindowGets::itself) {
-        long asked_at = -1;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (asked_at == -1 && std::chrono::steady_clock::now() < deadline) {
-            XEvent event;
-            XPending(display);  // reads what the server has sent
-            while (XCheckTypedEvent(display, ClientMessage, &event))
-                if (event.xclient.message_type == active_window && event.xclient.window == box)
-                    asked_at = event.xclient.data.l[1];
-            std::this_thread::sleep_for(20ms);
-        }
-        EXPECT_EQ(std::to_string(asked_at), user_time) << "_NET_ACTIVE_WINDOW carries the box's timestamp";
+        EXPECT_EQ(std::to_string(activation_time(display, box)), user_time)
+            << "_NET_ACTIVE_WINDOW carries the box's timestamp";
     }
     XSelectInput(display, root, NoEventMask);
 
@@ -192,5 +199,91 @@ INSTANTIATE_TEST_SUITE_P(
                       Desktop{"icewm", "icewm", WindowGets::managed, BoxPlace::frame_centred},
                       Desktop{"NoWindowManager", "", WindowGets::itself, BoxPlace::frame_centred}),
     [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
+
+Window top_level_titled(Display* display, const std::string& title) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return None;
+    for (unsigned i = 0; i < count && found == None; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name && title == name) found = children[i];
+        if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Under Xwayland the compositor places the X windows and draws (or not)
+// their decorations; what it shows is read from its IPC and a screenshot.
+// sway floats the fixed-size window, draws nothing around it (it reads the
+// request for no decorations as client-side ones) and centres it on the
+// output, which is the program's own spot; it floats the box as a dialog
+// with its border and title and centres that frame.
+TEST(Xwayland, SwayShowsTheWindowInPlaceUndecoratedExactThenTheBoxCentredFocusedDismissed) {
+    CompositorOptions options;
+    options.xwayland = true;
+    Compositor sway(options);
+    ASSERT_TRUE(sway.ok()) << sway.failure();
+    const std::string x_display = sway.x_display();
+    const Environment x_client = sway.x_client_environment();
+
+    {
+        Process probe({built_binary("frame_probe")}, x_client);
+        ASSERT_TRUE(sway.wait_for_window("Vindarel", 20s)) << probe.errors();
+        ASSERT_TRUE(probe.wait_for_output("drawn", 120s)) << probe.errors();
+        Compositor::Window w;
+        ASSERT_TRUE(sway.wait_for_window("Vindarel", 5s, &w));
+        EXPECT_EQ(w.x, (screen_width - 1000) / 2);
+        EXPECT_EQ(w.y, (screen_height - 700) / 2);
+        EXPECT_EQ(w.width, 1000);
+        EXPECT_EQ(w.height, 700);
+        EXPECT_EQ(w.border, "csd") << "sway draws nothing around it";
+        EXPECT_EQ(w.frame_x, w.x);
+        EXPECT_EQ(w.frame_y, w.y);
+        EXPECT_EQ(w.frame_width, w.width);
+        EXPECT_EQ(w.frame_height, w.height);
+        const Image shot = sway.screenshot();
+        std::string first;
+        EXPECT_EQ(wrong_pixels_at(shot, w.x, w.y, render_boxes(run_boxes(), 1000, 700), 1000, 700, first), 0)
+            << "first difference at " << first;
+    }
+    ASSERT_TRUE(sway.wait_for_window_gone("Vindarel", 10s));
+
+    Display* display = XOpenDisplay(x_display.c_str());
+    ASSERT_NE(display, nullptr);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    Process run({built_binary("boxbench")}, x_client);
+    ASSERT_TRUE(sway.wait_for_window("Benchgmark-Ergebnis", 120s)) << run.errors();
+    EXPECT_TRUE(sway.wait_for_focus("Benchgmark-Ergebnis", 5s)) << "the box takes the keyboard focus";
+    const Window box = top_level_titled(display, "Benchgmark-Ergebnis");
+    ASSERT_NE(box, None);
+    unsigned char* data = nullptr;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    long user_time = -1;
+    if (XGetWindowProperty(display, box, XInternAtom(display, "_NET_WM_USER_TIME", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        data && count == 1)
+        user_time = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+    EXPECT_GT(user_time, 0);
+    EXPECT_EQ(activation_time(display, box), user_time) << "_NET_ACTIVE_WINDOW carries the box's timestamp";
+    XCloseDisplay(display);
+
+    Compositor::Window b;
+    ASSERT_TRUE(sway.wait_for_window("Benchgmark-Ergebnis", 5s, &b));
+    EXPECT_NEAR(b.frame_x + b.frame_width / 2.0, screen_width / 2.0, 1.0);
+    EXPECT_NEAR(b.frame_y + b.frame_height / 2.0, screen_height / 2.0, 1.0);
+
+    int code = -1;
+    sway.run({"wtype", "-s", "300", "-k", "Return"}, &code);
+    EXPECT_EQ(code, 0) << "wtype";
+    ASSERT_TRUE(run.wait(10s)) << "Enter dismisses the box";
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(run.errors(), "");
+}
 
 }  // namespace
