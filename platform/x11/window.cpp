@@ -89,6 +89,7 @@ struct Placement {
     Rect client{}, outer{};
     int border = 0;
     Window parent = None;
+    bool viewable = false;  // mapped, and so is every window around it
 };
 
 Placement placement_of(Window window) {
@@ -100,6 +101,7 @@ Placement placement_of(Window window) {
     p.client.width = a.width;
     p.client.height = a.height;
     p.border = a.border_width;
+    p.viewable = a.map_state == IsViewable;
     p.outer = p.client;
     Window top = window;
     for (;;) {
@@ -153,9 +155,10 @@ Rect visible_frame(Window window) {
 }
 
 // The window's placement once the window manager has stopped changing it:
-// some frame and move a window after they map it (awesome adds the title
-// bar and border from its rules). Two readings a slice apart must agree,
-// within a bound.
+// some frame and move a window after they map it (awesome maps the client
+// first, and adds the title bar and border from its rules before it maps
+// the frame). The window must be viewable, and two readings a slice apart
+// must agree, within a bound.
 Placement settled_placement(Window window, Events events) {
     Placement before = placement_of(window);
     Rect before_frame = visible_frame(window);
@@ -163,7 +166,7 @@ Placement settled_placement(Window window, Events events) {
         [&] {
             const Placement now = placement_of(window);
             const Rect now_frame = visible_frame(window);
-            const bool still = same(now.client, before.client) && same(now.outer, before.outer) &&
+            const bool still = now.viewable && same(now.client, before.client) && same(now.outer, before.outer) &&
                                same(now_frame, before_frame) && now.border == before.border;
             before = now;
             before_frame = now_frame;

@@ -30,21 +30,10 @@ enum class WindowGets {
     itself,
 };
 
-// Where the result box's frame ends up.
-enum class BoxPlace {
-    // the frame, as drawn, centred on the monitor
-    frame_centred,
-    // the frame's corner where the box asked for its own corner: awesome
-    // adds title bar and border a while after mapping the box and places
-    // the frame at the spot, so the box cannot centre what it cannot see
-    frame_at_asked_corner,
-};
-
 struct Desktop {
     const char* name;
     const char* window_manager;
     WindowGets window;
-    BoxPlace box;
 };
 
 void PrintTo(const Desktop& d, std::ostream* os) { *os << d.name; }
@@ -173,14 +162,9 @@ TEST_P(Desktops, WindowInPlaceUndecoratedExactThenBoxCentredFocusedDismissed) {
     XSelectInput(display, root, NoEventMask);
 
     const Rect frame = visible_frame(x, box);
-    const Rect client = rect_of(display, box);
-    if (d.box == BoxPlace::frame_centred) {
-        EXPECT_NEAR(frame.x + frame.width / 2.0, screen_width / 2.0, 1.0);
-        EXPECT_NEAR(frame.y + frame.height / 2.0, screen_height / 2.0, 1.0);
-    } else {
-        EXPECT_EQ(frame.x, (screen_width - client.width) / 2);
-        EXPECT_EQ(frame.y, (screen_height - client.height) / 2);
-    }
+    // Centred frame and all, as a Windows message box is.
+    EXPECT_NEAR(frame.x + frame.width / 2.0, screen_width / 2.0, 1.0);
+    EXPECT_NEAR(frame.y + frame.height / 2.0, screen_height / 2.0, 1.0);
 
     x.run({"xdotool", "key", "Return"});
     ASSERT_TRUE(run.wait(10s)) << "Enter dismisses the box";
@@ -190,14 +174,14 @@ TEST_P(Desktops, WindowInPlaceUndecoratedExactThenBoxCentredFocusedDismissed) {
 
 INSTANTIATE_TEST_SUITE_P(
     X11, Desktops,
-    ::testing::Values(Desktop{"openbox", "openbox", WindowGets::managed, BoxPlace::frame_centred},
-                      Desktop{"i3", "i3", WindowGets::managed, BoxPlace::frame_centred},
-                      Desktop{"awesome", "awesome", WindowGets::taken_back, BoxPlace::frame_at_asked_corner},
-                      Desktop{"xfwm4", "xfwm4", WindowGets::managed, BoxPlace::frame_centred},
-                      Desktop{"metacity", "metacity", WindowGets::managed, BoxPlace::frame_centred},
-                      Desktop{"fluxbox", "fluxbox", WindowGets::managed, BoxPlace::frame_centred},
-                      Desktop{"icewm", "icewm", WindowGets::managed, BoxPlace::frame_centred},
-                      Desktop{"NoWindowManager", "", WindowGets::itself, BoxPlace::frame_centred}),
+    ::testing::Values(Desktop{"openbox", "openbox", WindowGets::managed},
+                      Desktop{"i3", "i3", WindowGets::managed},
+                      Desktop{"awesome", "awesome", WindowGets::taken_back},
+                      Desktop{"xfwm4", "xfwm4", WindowGets::managed},
+                      Desktop{"metacity", "metacity", WindowGets::managed},
+                      Desktop{"fluxbox", "fluxbox", WindowGets::managed},
+                      Desktop{"icewm", "icewm", WindowGets::managed},
+                      Desktop{"NoWindowManager", "", WindowGets::itself}),
     [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
 
 Window top_level_titled(Display* display, const std::string& title) {
