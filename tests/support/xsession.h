@@ -1,6 +1,7 @@
 // Real parts for the tests: a private Xvfb on a free display number, a real
-// window manager on it (openbox unless a test names another), processes started against it, and the
-// command-line tools a person's keyboard and clipboard stand in for.
+// window manager on it (openbox unless a test names another), processes
+// started against it, and the command-line tools a person's keyboard and
+// clipboard stand in for.
 #pragma once
 
 #include <X11/Xlib.h>
