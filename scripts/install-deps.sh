@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what a group of make targets needs, and only what is missing:
-#   x11      build, run and test the X11 program
+#   x11      build, run and test the X11 program (xfce4-settings: a real
+#            clipboard manager for the tests)
 #   windows  cross-build boxbench.exe and run it under Wine (32-bit)
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
 #            xwd)
@@ -15,7 +16,8 @@ set -eu
 packages_for() {
     case "$1" in
         x11) echo cmake make g++ pkg-config libx11-dev libxft-dev libxrandr-dev libgtest-dev \
-                  xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core ;;
+                  xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core \
+                  xfce4-settings dbus-daemon ;;
         windows) echo g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 wine32-preloader:i386 wine64 ;;
         bench) echo valgrind imagemagick x11-apps ;;
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \

@@ -4,6 +4,7 @@
 #                        (tests' frame_probe runs the same frames and keeps it
 #                        open, where boxbench would close it at once)
 #   docs/result-box.png  the result box, with the window manager's frame
+#   docs/result-box-192dpi.png  the same at 192 dpi (Xft.dpi: 192)
 # usage: scripts/make-pictures.sh [BUILD_DIR]   (built with the tests)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -60,12 +61,20 @@ done
 snapshot "$window" "$root/docs/window.png"
 kill "$run"; wait "$run" 2>/dev/null || true; run=""
 
-"$build/boxbench" &
-run=$!
-box=$(window_named '^Benchgmark-Ergebnis$' "$run")
-[ -n "$box" ] || { echo "boxbench showed no result box" >&2; exit 1; }
-xdotool windowactivate --sync "$box" 2>/dev/null || true
-sleep 0.5  # let the focused button be painted
-snapshot "$box" "$root/docs/result-box.png" framed
-xdotool key --window "$box" Return
-wait "$run" || true; run=""
+# The result box, framed, into $1.
+box_picture() {
+    "$build/boxbench" &
+    run=$!
+    box=$(window_named '^Benchgmark-Ergebnis$' "$run")
+    [ -n "$box" ] || { echo "boxbench showed no result box" >&2; exit 1; }
+    xdotool windowactivate --sync "$box" 2>/dev/null || true
+    sleep 0.5  # let the focused button be painted
+    snapshot "$box" "$1" framed
+    xdotool key --window "$box" Return
+    wait "$run" || true; run=""
+}
+
+box_picture "$root/docs/result-box.png"
+# A HiDPI desktop says its density in the resource database.
+echo 'Xft.dpi: 192' | xrdb -nocpp -merge
+box_picture "$root/docs/result-box-192dpi.png"

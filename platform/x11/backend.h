@@ -39,8 +39,9 @@ struct Rect {
 struct Atoms {
     Atom wm_protocols, wm_delete_window, net_wm_ping, net_wm_name, net_wm_pid, utf8_string,
         motif_wm_hints, net_wm_window_type, net_wm_window_type_dialog, net_active_window,
-        net_supporting_wm_check, clipboard, targets, text, wm_state, net_supported, net_frame_extents,
-        net_request_frame_extents, net_wm_user_time, timestamp;
+        net_supporting_wm_check, clipboard, targets, text, timestamp, multiple, atom_pair, clipboard_manager,
+        save_targets, boxbench_save_targets, wm_state, net_supported, net_frame_extents, net_request_frame_extents,
+        net_wm_user_time, boxbench_timestamp;
 };
 
 constexpr int max_windows = 8;
@@ -63,6 +64,7 @@ struct Connection {
     Atoms atoms{};
     WindowSlot windows[max_windows];
     const WindowSlot* context = nullptr;  // the window of the open drawing context
+    bool drawn = false;                   // some frame had a window to draw on
 };
 
 extern Connection conn;

@@ -23,6 +23,8 @@ namespace {
 
 int failure_count = 0;
 char first_failure[256];
+// Why there is no connection at all, for the end-of-run line.
+char no_display[256];
 
 // A protocol error never ends the run. One is expected and harmless: the
 // tick barrier's one-pixel XGetImage fails with BadMatch while a window
@@ -56,6 +58,9 @@ void intern_atoms() {
                            "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_ACTIVE_WINDOW",
                            "_NET_SUPPORTING_WM_CHECK",   "CLIPBOARD",
                            "TARGETS",            "TEXT",
+                           "TIMESTAMP",          "MULTIPLE",
+                           "ATOM_PAIR",          "CLIPBOARD_MANAGER",
+                           "SAVE_TARGETS",       "_BOXBENCH_SAVE_TARGETS",
                            "WM_STATE",           "_NET_SUPPORTED",
                            "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
                            "_NET_WM_USER_TIME",  "_BOXBENCH_TIMESTAMP"};
@@ -169,7 +174,14 @@ void start_platform() {
     XSetErrorHandler(on_x_error);
     XSetIOErrorHandler(on_io_error);
     conn.display = XOpenDisplay(nullptr);
-    if (!conn.display) return;
+    if (!conn.display) {
+        const char* name = std::getenv("DISPLAY");
+        if (name && *name)
+            std::snprintf(no_display, sizeof no_display, "cannot open display \"%s\"", name);
+        else
+            std::snprintf(no_display, sizeof no_display, "no display: DISPLAY is not set");
+        return;
+    }
     XSetIOErrorExitHandler(conn.display, on_io_error_exit, nullptr);
     conn.screen = DefaultScreen(conn.display);
     conn.root = RootWindow(conn.display, conn.screen);
@@ -187,5 +199,13 @@ void end_platform() {
     if (failure_count > 0)
         std::fprintf(stderr, "boxbench: %d X failure%s, the first: %s\n", failure_count,
                      failure_count == 1 ? "" : "s", first_failure);
+    // The rate of a run that drew nothing measures only the loop: say so,
+    // so that nobody takes it for a result.
+    if (!conn.drawn)
+        std::fprintf(stderr, "boxbench: nothing was drawn: %s\n",
+                     no_display[0]     ? no_display
+                     : conn.lost       ? "connection to the X server lost"
+                     : failure_count   ? first_failure
+                                       : "no window was open");
     std::exit(0);
 }

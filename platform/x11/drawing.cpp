@@ -12,6 +12,7 @@ void begin_drawing(int number) {
     end_drawing();
     if (!connected() || number < 0 || number >= max_windows || conn.windows[number].id == None) return;
     conn.context = &conn.windows[number];
+    conn.drawn = true;
     XSetForeground(conn.display, conn.context->gc, to_pixel(conn.format, 0));
 }
 

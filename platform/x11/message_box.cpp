@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -33,13 +34,21 @@ struct Colours {
     XftColor text, text_area, band, button, button_pressed, button_border, default_border;
 };
 
+// The box's text face: Xft's, or the core font "fixed" where fontconfig
+// finds no font at all, so that the box still shows.
+struct Font {
+    XftFont* xft = nullptr;
+    XFontStruct* core = nullptr;
+};
+
 struct Box {
     const char* title;
     std::vector<std::string> lines;
     double dpi = mb::default_dpi;
-    XftFont* font = nullptr;
+    Font font;
     Window window = None;
     XftDraw* draw = nullptr;
+    GC core_gc = nullptr;  // draws the core font's text
     Colours colours{};
     int colours_made = 0;
     mb::Layout layout;
@@ -47,9 +56,28 @@ struct Box {
     Time shown_at = CurrentTime;  // a server timestamp from just before the map
     Rect asked{};                 // where the box asked to be put
     bool mapped = false;
+    Time last_input = CurrentTime;  // of the latest key, click or close request
 };
 
-// A font of the given family and style at `points` at the box's density.
+// Xft.dpi from the resource database, as Xft and the toolkits read it;
+// 96 without it.
+double screen_dpi() {
+    const char* resources = XResourceManagerString(conn.display);
+    if (!resources) return mb::default_dpi;
+    XrmInitialize();
+    XrmDatabase database = XrmGetStringDatabase(resources);
+    if (!database) return mb::default_dpi;
+    char* type = nullptr;
+    XrmValue value{};
+    double dpi = mb::default_dpi;
+    if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+        dpi = mb::dpi_from_setting(value.addr);
+    XrmDestroyDatabase(database);
+    return dpi;
+}
+
+// A sans-serif Xft font, `style` being "" or "bold:", of `points` at the
+// box's density.
 XftFont* open_font(const Box& box, const char* style, double points) {
     char pattern[128];
     std::snprintf(pattern, sizeof pattern, "sans-serif:%spixelsize=%.2f:antialias=true", style,
@@ -57,27 +85,39 @@ XftFont* open_font(const Box& box, const char* style, double points) {
     return XftFontOpenName(conn.display, conn.screen, pattern);
 }
 
-int text_width(XftFont* font, const std::string& text) {
+int text_width(const Font& font, const std::string& text) {
+    if (font.core) return XTextWidth(font.core, text.data(), static_cast<int>(text.size()));
     XGlyphInfo extents;
-    XftTextExtents8(conn.display, font, reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()),
-                    &extents);
+    XftTextExtents8(conn.display, font.xft, reinterpret_cast<const FcChar8*>(text.data()),
+                    static_cast<int>(text.size()), &extents);
     return extents.xOff;
 }
 
+bool open_fonts(Box& box, mb::Measured& m) {
+    box.font.xft = open_font(box, "", mb::text_points);
+    if (!box.font.xft) {
+        box.font.core = XLoadQueryFont(conn.display, "fixed");
+        if (!box.font.core) return false;
+        record_failure("Xft found no font for the result box; it is drawn in the core font \"fixed\"");
+    }
+    m.ascent = box.font.xft ? box.font.xft->ascent : box.font.core->ascent;
+    m.descent = box.font.xft ? box.font.xft->descent : box.font.core->descent;
+    // Title bars show the title larger and bold.
+    Font title;
+    title.xft = box.font.xft ? open_font(box, "bold:", mb::title_points) : nullptr;
+    m.title_width = text_width(title.xft ? title : box.font, box.title);
+    if (title.xft) XftFontClose(conn.display, title.xft);
+    return true;
+}
+
 bool lay_out(Box& box, const char* text) {
-    box.font = open_font(box, "", mb::text_points);
-    if (!box.font) return false;
-    box.lines = mb::split_lines(text);
+    box.dpi = screen_dpi();
     mb::Measured m;
+    if (!open_fonts(box, m)) return false;
+    box.lines = mb::split_lines(text);
     for (const std::string& l : box.lines) m.widest_line = std::max(m.widest_line, text_width(box.font, l));
     m.line_count = static_cast<int>(box.lines.size());
-    m.ascent = box.font->ascent;
-    m.descent = box.font->descent;
     m.label_width = text_width(box.font, mb::button_label);
-    // Title bars show the title larger and bold.
-    XftFont* title_font = open_font(box, "bold:", mb::title_points);
-    m.title_width = text_width(title_font ? title_font : box.font, box.title);
-    if (title_font) XftFontClose(conn.display, title_font);
     box.layout = mb::lay_out(m, box.dpi);
     box.state = mb::initial_state(box.layout);
     return true;
@@ -167,6 +207,12 @@ bool create(Box& box) {
                     PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
 
     box.draw = XftDrawCreate(conn.display, box.window, conn.visual, conn.colormap);
+    if (box.font.core) {
+        XGCValues values{};
+        values.foreground = to_pixel(conn.format, 0x000000);
+        values.font = box.font.core->fid;
+        box.core_gc = XCreateGC(conn.display, box.window, GCForeground | GCFont, &values);
+    }
     Colours& c = box.colours;
     return box.draw && make_colour(box, c.text, 0x000000) && make_colour(box, c.text_area, 0xffffff) &&
            make_colour(box, c.band, button_face) && make_colour(box, c.button, 0xe1e1e1) &&
@@ -179,8 +225,11 @@ void fill(Box& box, const XftColor& colour, const mb::Rect& r) {
 }
 
 void draw_text(Box& box, const std::string& text, int x, int baseline) {
-    XftDrawString8(box.draw, &box.colours.text, box.font, x, baseline,
-                   reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()));
+    if (box.font.core)
+        XDrawString(conn.display, box.window, box.core_gc, x, baseline, text.data(), static_cast<int>(text.size()));
+    else
+        XftDrawString8(box.draw, &box.colours.text, box.font.xft, x, baseline,
+                       reinterpret_cast<const FcChar8*>(text.data()), static_cast<int>(text.size()));
 }
 
 void paint(Box& box) {
@@ -250,10 +299,12 @@ void handle(Box& box, XEvent& event) {
             break;
         case KeyPress:
         case KeyRelease:
+            box.last_input = event.xkey.time;
             on_key(box, event.xkey);
             break;
         case ButtonPress:
         case ButtonRelease:
+            box.last_input = event.xbutton.time;
             on_pointer(box, event.type == ButtonPress ? mb::PointerKind::press : mb::PointerKind::release,
                        static_cast<int>(event.xbutton.button), event.xbutton.x, event.xbutton.y);
             break;
@@ -262,10 +313,12 @@ void handle(Box& box, XEvent& event) {
             break;
         case ClientMessage:
             if (event.xclient.message_type == conn.atoms.wm_protocols &&
-                static_cast<Atom>(event.xclient.data.l[0]) == conn.atoms.wm_delete_window)
+                static_cast<Atom>(event.xclient.data.l[0]) == conn.atoms.wm_delete_window) {
+                box.last_input = static_cast<Time>(event.xclient.data.l[1]);
                 mb::on_close_request(box.state);
-            else
+            } else {
                 handle_event(event);
+            }
             break;
         default:
             break;
@@ -303,7 +356,9 @@ void destroy(Box& box) {
                         &box.colours.default_border};
     for (int i = 0; i < box.colours_made; ++i) XftColorFree(conn.display, conn.visual, conn.colormap, made[i]);
     if (box.draw) XftDrawDestroy(box.draw);
-    if (box.font) XftFontClose(conn.display, box.font);
+    if (box.core_gc) XFreeGC(conn.display, box.core_gc);
+    if (box.font.xft) XftFontClose(conn.display, box.font.xft);
+    if (box.font.core) XFreeFont(conn.display, box.font.core);
     if (box.window != None) XDestroyWindow(conn.display, box.window);
     XFlush(conn.display);
 }
@@ -317,7 +372,12 @@ bool run_box(Box& box, const char* text) {
     centre_frame(box.window, box.asked);
     activate(box.window, box.shown_at);
     while (drain(box) && !box.state.done) wait_for_input(-1);
-    return box.state.done;
+    if (!box.state.done) return false;
+    // The box goes at once; a copy still on the clipboard goes to the
+    // clipboard manager before the window that owns it.
+    XUnmapWindow(conn.display, box.window);
+    clipboard_hand_over(box.last_input);
+    return true;
 }
 
 }  // namespace

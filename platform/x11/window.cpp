@@ -265,10 +265,10 @@ bool next_property_change(Window window, Atom property, int timeout_ms, XPropert
 
 Time server_time(Window window) {
     if (!connected()) return CurrentTime;
-    XChangeProperty(conn.display, window, conn.atoms.timestamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+    XChangeProperty(conn.display, window, conn.atoms.boxbench_timestamp, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
     XFlush(conn.display);
     XPropertyEvent event;
-    return next_property_change(window, conn.atoms.timestamp, answer_timeout_ms, event) ? event.time : CurrentTime;
+    return next_property_change(window, conn.atoms.boxbench_timestamp, answer_timeout_ms, event) ? event.time : CurrentTime;
 }
 
 Extents frame_extents_before_map(Window window) {
@@ -398,6 +398,10 @@ int handle_event(XEvent& event) {
         case UnmapNotify:
         case DestroyNotify:
             if (slot && event.xany.window == slot->id) slot->viewable = false;
+            return event_other;
+        case MappingNotify:
+            // Keys are looked up in Xlib's copy of the keymap: renew it.
+            XRefreshKeyboardMapping(&event.xmapping);
             return event_other;
         case KeyPress:
         case KeyRelease:

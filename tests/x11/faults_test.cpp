@@ -29,6 +29,9 @@ struct Scenario {
     bool kill_server_with_box_up = false;
     bool result_on_stderr = false;
     const char* stderr_mentions = nullptr;
+    // Why nothing was drawn, as the run's last line says; nullptr where the
+    // frames had a window to draw on, and the line must not appear.
+    const char* nothing_drawn = nullptr;
 };
 
 Scenario named(const char* name) {
@@ -43,12 +46,14 @@ std::vector<Scenario> scenarios() {
     s.display = Display::none;
     s.box_shown = false;
     s.result_on_stderr = true;
+    s.nothing_drawn = "no display: DISPLAY is not set";
     all.push_back(s);
 
     s = named("UnopenableDisplay");
     s.display = Display::unopenable;
     s.box_shown = false;
     s.result_on_stderr = true;
+    s.nothing_drawn = "cannot open display \":65000\"";
     all.push_back(s);
 
     s = named("ServerKilledDuringFrames");
@@ -176,6 +181,16 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
     EXPECT_EQ(std::regex_search(run.errors(), result_line), s.result_on_stderr) << run.errors();
     if (s.stderr_mentions) {
         EXPECT_NE(run.errors().find(s.stderr_mentions), std::string::npos) << run.errors();
+    }
+    // The rate stays; the word that it measured nothing follows it.
+    if (s.nothing_drawn) {
+        const std::string last = std::string("FPS\nboxbench: nothing was drawn: ") + s.nothing_drawn + "\n";
+        const std::string& errors = run.errors();
+        EXPECT_TRUE(errors.size() >= last.size() && errors.compare(errors.size() - last.size(), last.size(), last) == 0)
+            << errors;
+    } else if (s.during_frames != DuringFrames::kill_server) {
+        // (Killed during the frames, the server may go before the first.)
+        EXPECT_EQ(run.errors().find("nothing was drawn"), std::string::npos) << run.errors();
     }
 }
 
