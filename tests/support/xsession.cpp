@@ -247,6 +247,10 @@ void XSession::start_window_manager(const std::string& name) {
     const auto wm_deadline = Clock::now() + std::chrono::seconds(30);
     while (!window_manager_announced(display_) && Clock::now() < wm_deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!window_manager_announced(display_)) {
+        window_manager_failure_ = name + " did not announce itself within 30 s";
+        return;
+    }
     // Window managers announce themselves before they handle map requests,
     // and some (openbox) drop those that come too early: a window of our
     // own, asked again until it is mapped, shows it has started managing.

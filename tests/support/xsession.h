@@ -65,6 +65,8 @@ public:
     const std::string& name() const { return name_; }  // ":N"
     Display* display() const { return display_; }      // the test's own connection
     bool ok() const { return display_ != nullptr; }
+    // Why the window manager asked for is not running; empty when it is.
+    const std::string& window_manager_failure() const { return window_manager_failure_; }
     void kill_server();
 
     // Runs a tool (xdotool, xclip, xrandr...) on this display; its stdout.
@@ -92,6 +94,7 @@ private:
     pid_t server_ = -1;
     pid_t window_manager_ = -1;
     std::string home_;  // the window manager's own empty home directory
+    std::string window_manager_failure_;
     std::string name_;
     Display* display_ = nullptr;
 };

@@ -105,6 +105,7 @@ TEST_P(Desktops, WindowInPlaceUndecoratedExactThenBoxCentredFocusedDismissed) {
     options.window_manager = d.window_manager;
     XSession x(options);
     ASSERT_TRUE(x.ok());
+    ASSERT_EQ(x.window_manager_failure(), "") << "(the desktops group of scripts/install-deps.sh installs it)";
     Display* display = x.display();
 
     {
