@@ -23,6 +23,7 @@ run: build
 	scripts/run-headless.sh $(BUILD)/boxbench
 
 test: build windows
+	scripts/install-deps.sh desktops
 	cmake -S . -B $(BUILD) -DBOXBENCH_WIN32_DIR=$(abspath $(WINDOWS_BUILD))
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -8,6 +8,9 @@
 #   wayland  build the Wayland backend and test it on headless sway and weston
 #            (screenshots with grim, keys with wtype, the clipboard with
 #            wl-clipboard, Xwayland for X clients under sway)
+#   desktops the window managers of the desktop matrix (xfwm4 with a session
+#            bus for its settings, fluxbox with its background setter), and
+#            sway with Xwayland
 set -eu
 
 packages_for() {
@@ -19,6 +22,7 @@ packages_for() {
         bench) echo valgrind imagemagick x11-apps ;;
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
                       sway weston grim wtype wl-clipboard xwayland ;;
+        desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm dbus sway xwayland ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
 }

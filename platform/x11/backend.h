@@ -40,7 +40,8 @@ struct Atoms {
     Atom wm_protocols, wm_delete_window, net_wm_ping, net_wm_name, net_wm_pid, utf8_string,
         motif_wm_hints, net_wm_window_type, net_wm_window_type_dialog, net_active_window,
         net_supporting_wm_check, clipboard, targets, text, timestamp, multiple, atom_pair, clipboard_manager,
-        save_targets, boxbench_save_targets;
+        save_targets, boxbench_save_targets, wm_state, net_supported, net_frame_extents, net_request_frame_extents,
+        net_wm_user_time, boxbench_timestamp;
 };
 
 constexpr int max_windows = 8;
@@ -92,6 +93,36 @@ void set_top_level_properties(Window window, const char* title, const Rect& wher
 
 // Whether some window manager announces itself on the root window.
 bool window_manager_running();
+
+// Whether the running window manager lists `hint` in _NET_SUPPORTED.
+bool window_manager_supports(Atom hint);
+
+// A server timestamp, for requests that must not say CurrentTime: a
+// zero-length change to a property of `window` (which selects
+// PropertyChangeMask) and the time of its PropertyNotify. CurrentTime when
+// none came within a short bound.
+Time server_time(Window window);
+
+// The frame the window manager will draw around `window`, asked for before
+// the window is mapped (_NET_REQUEST_FRAME_EXTENTS); all zero where the
+// window manager does not say within a short bound. `window` selects
+// PropertyChangeMask.
+struct Extents {
+    long left = 0, right = 0, top = 0, bottom = 0;
+};
+Extents frame_extents_before_map(Window window);
+
+// After the map: moves `window` so that its frame, as the window manager
+// drew it, is centred on the primary monitor. `asked` is where it asked to
+// be. Window managers read a requested position as the frame's corner or
+// as the client's; a shift by the difference means the same to both. The
+// window's events stay queued.
+void centre_frame(Window window, const Rect& asked);
+
+// Gives `window` the keyboard focus as a well-behaved client asks for it:
+// from the window manager with _NET_ACTIVE_WINDOW and the timestamp, or
+// directly when there is no window manager.
+void activate(Window window, Time time);
 
 // An 8-bit (Latin-1) string as UTF-8, for the properties and selections
 // that carry UTF-8 text.

@@ -60,7 +60,10 @@ void intern_atoms() {
                            "TARGETS",            "TEXT",
                            "TIMESTAMP",          "MULTIPLE",
                            "ATOM_PAIR",          "CLIPBOARD_MANAGER",
-                           "SAVE_TARGETS",       "_BOXBENCH_SAVE_TARGETS"};
+                           "SAVE_TARGETS",       "_BOXBENCH_SAVE_TARGETS",
+                           "WM_STATE",           "_NET_SUPPORTED",
+                           "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
+                           "_NET_WM_USER_TIME",  "_BOXBENCH_TIMESTAMP"};
     constexpr int count = sizeof names / sizeof names[0];
     static_assert(count * sizeof(Atom) == sizeof(Atoms), "one name per atom");
     Atom atoms[count];
@@ -144,6 +147,21 @@ bool window_manager_running() {
     // that no longer points at itself.
     const Window child = check(conn.root);
     return child != None && check(child) == child;
+}
+
+bool window_manager_supports(Atom hint) {
+    if (!window_manager_running()) return false;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(conn.display, conn.root, conn.atoms.net_supported, 0, 1024, False, XA_ATOM, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        for (unsigned long i = 0; i < count && !found; ++i) found = reinterpret_cast<Atom*>(data)[i] == hint;
+    if (data) XFree(data);
+    return found;
 }
 
 }  // namespace x11

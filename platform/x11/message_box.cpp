@@ -53,6 +53,8 @@ struct Box {
     int colours_made = 0;
     mb::Layout layout;
     mb::State state;
+    Time shown_at = CurrentTime;  // a server timestamp from just before the map
+    Rect asked{};                 // where the box asked to be put
     bool mapped = false;
     Time last_input = CurrentTime;  // of the latest key, click or close request
 };
@@ -147,17 +149,48 @@ bool make_colour(Box& box, XftColor& colour, std::uint32_t rgb) {
     return true;
 }
 
-bool create(Box& box) {
+// Where the box goes: its frame, as the window manager says it will draw
+// it, centred on the primary monitor (a Windows message box is centred
+// frame and all).
+Rect centred_place(const Box& box, const Extents& frame) {
     const Rect monitor = primary_monitor();
-    const mb::Layout& l = box.layout;
-    const Rect where{monitor.x + (monitor.width - l.width) / 2, monitor.y + (monitor.height - l.height) / 2, l.width,
-                     l.height};
+    const long outer_width = box.layout.width + frame.left + frame.right;
+    const long outer_height = box.layout.height + frame.top + frame.bottom;
+    return Rect{monitor.x + static_cast<int>((monitor.width - outer_width) / 2),
+                monitor.y + static_cast<int>((monitor.height - outer_height) / 2), box.layout.width,
+                box.layout.height};
+}
+
+// Before the map: a timestamp for the focus request, given to the window
+// manager as the box's _NET_WM_USER_TIME so focus-stealing prevention lets
+// it have the focus, and the place with the frame counted in. Window
+// managers put the frame's top-left corner where the box asks to be.
+void prepare_to_show(Box& box) {
+    box.shown_at = server_time(box.window);
+    if (box.shown_at != CurrentTime) {
+        long time = static_cast<long>(box.shown_at);
+        XChangeProperty(conn.display, box.window, conn.atoms.net_wm_user_time, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&time), 1);
+    }
+    const Rect where = centred_place(box, frame_extents_before_map(box.window));
+    box.asked = where;
+    XMoveWindow(conn.display, box.window, where.x, where.y);
+    XSizeHints size{};
+    long supplied = 0;
+    XGetWMNormalHints(conn.display, box.window, &size, &supplied);
+    size.x = where.x;
+    size.y = where.y;
+    XSetWMNormalHints(conn.display, box.window, &size);
+}
+
+bool create(Box& box) {
+    const Rect where = centred_place(box, Extents{});
     XSetWindowAttributes attributes{};
     attributes.background_pixel = to_pixel(conn.format, 0xffffff);
     attributes.border_pixel = 0;
     attributes.colormap = conn.colormap;
     attributes.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            ButtonMotionMask | StructureNotifyMask | FocusChangeMask;
+                            ButtonMotionMask | StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
     box.window = XCreateWindow(conn.display, conn.root, where.x, where.y, static_cast<unsigned>(where.width),
                                static_cast<unsigned>(where.height), 0, conn.depth, InputOutput, conn.visual,
                                CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
@@ -315,21 +348,6 @@ bool wait_until_mapped(Box& box) {
     return box.mapped;
 }
 
-void take_focus(Box& box) {
-    if (!window_manager_running()) {
-        XSetInputFocus(conn.display, box.window, RevertToParent, CurrentTime);
-        return;
-    }
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = box.window;
-    request.xclient.message_type = conn.atoms.net_active_window;
-    request.xclient.format = 32;
-    request.xclient.data.l[0] = 1;  // from an application
-    request.xclient.data.l[1] = CurrentTime;
-    XSendEvent(conn.display, conn.root, False, SubstructureNotifyMask | SubstructureRedirectMask, &request);
-}
-
 void destroy(Box& box) {
     clipboard_release();
     if (!connected()) return;
@@ -348,9 +366,11 @@ void destroy(Box& box) {
 // Returns whether the box was seen and dismissed.
 bool run_box(Box& box, const char* text) {
     if (!lay_out(box, text) || !create(box)) return false;
+    prepare_to_show(box);
     XMapRaised(conn.display, box.window);
     if (!wait_until_mapped(box)) return false;
-    take_focus(box);
+    centre_frame(box.window, box.asked);
+    activate(box.window, box.shown_at);
     while (drain(box) && !box.state.done) wait_for_input(-1);
     if (!box.state.done) return false;
     // The box goes at once; a copy still on the clipboard goes to the

@@ -207,6 +207,10 @@ bool find_node(const std::string& tree, const std::string& title, Compositor::Wi
         w.y = rect[1] + window_rect[1];
         w.width = window_rect[2];
         w.height = window_rect[3];
+        w.frame_x = rect[0];
+        w.frame_y = rect[1];
+        w.frame_width = rect[2];
+        w.frame_height = rect[3];
         w.focused = std::regex_search(own, m, std::regex("\"focused\"\\s*:\\s*true"));
         if (std::regex_search(own, m, std::regex("\"border\"\\s*:\\s*\"([a-z]+)\""))) w.border = m[1];
         const std::string after = tree.substr(at, 4000);
@@ -297,6 +301,10 @@ std::string Compositor::failure() const {
     std::string log = read_file(log_);
     if (log.size() > 2000) log = log.substr(log.size() - 2000);
     return "the compositor did not start in time; its log ends:\n" + log;
+}
+
+Environment Compositor::x_client_environment() const {
+    return {{"DISPLAY", x_display_}, {"WAYLAND_DISPLAY", ""}};
 }
 
 Environment Compositor::client_environment() const {

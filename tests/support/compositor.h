@@ -45,6 +45,8 @@ public:
     Environment client_environment() const;
     // The Xwayland display (":N") when started with xwayland; else empty.
     const std::string& x_display() const { return x_display_; }
+    // What an X client needs to reach that display, and not the compositor.
+    Environment x_client_environment() const;
     void kill_now();
 
     // Runs a client tool (grim, wtype, wl-paste, ...) against the compositor,
@@ -56,6 +58,7 @@ public:
     struct Window {
         std::string title, app_id, border;
         int x = 0, y = 0, width = 0, height = 0;  // the content area on the output
+        int frame_x = 0, frame_y = 0, frame_width = 0, frame_height = 0;  // with sway's border and title
         bool focused = false;
     };
     // Waits for a window titled `title`; false when none came.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -129,6 +130,23 @@ bool window_manager_announced(Display* display) {
     return present;
 }
 
+// i3 asks its first-run questions with the keyboard grabbed when it finds
+// no configuration; this is the least one that skips them.
+const char* const i3_config = "# i3 config file (v4)\nfont pango:monospace 8\n";
+
+// How each window manager is started as its desktop session starts it.
+std::vector<std::string> window_manager_command(const std::string& name, const std::string& home) {
+    if (name == "openbox") return {"openbox", "--sm-disable"};
+    if (name == "i3") {
+        const std::string config = home + "/i3.config";
+        std::ofstream(config) << i3_config;
+        return {"i3", "-c", config};
+    }
+    // xfwm4 reads its settings from xfconfd, reached over a session bus.
+    if (name == "xfwm4") return {"dbus-run-session", "--", "xfwm4"};
+    return {name};
+}
+
 }  // namespace
 
 Process::Process(const std::vector<std::string>& argv, const std::string& display)
@@ -214,14 +232,28 @@ XSession::XSession(const ServerOptions& options) {
     name_ = ":" + number;
     XSetErrorHandler(ignore_x_errors);
     display_ = XOpenDisplay(name_.c_str());
-    if (!display_ || !options.window_manager) return;
-    window_manager_ = spawn({"openbox", "--sm-disable"}, on_display(name_), -1, -1);
-    const auto wm_deadline = Clock::now() + std::chrono::seconds(20);
+    if (!display_ || options.window_manager.empty()) return;
+    start_window_manager(options.window_manager);
+}
+
+void XSession::start_window_manager(const std::string& name) {
+    // Its own empty home: the packaged configuration, nobody's settings.
+    char home[] = "/tmp/boxbench-test-home-XXXXXX";
+    if (!mkdtemp(home)) return;
+    home_ = home;
+    Environment environment = on_display(name_);
+    environment.insert(environment.end(), {{"HOME", home_}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}});
+    window_manager_ = spawn(window_manager_command(name, home_), environment, -1, -1);
+    const auto wm_deadline = Clock::now() + std::chrono::seconds(30);
     while (!window_manager_announced(display_) && Clock::now() < wm_deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    // openbox announces itself before it handles map requests, and drops
-    // those that come too early: a window of our own, asked again until it
-    // is mapped, shows it has started managing.
+    if (!window_manager_announced(display_)) {
+        window_manager_failure_ = name + " did not announce itself within 30 s";
+        return;
+    }
+    // Window managers announce themselves before they handle map requests,
+    // and some (openbox) drop those that come too early: a window of our
+    // own, asked again until it is mapped, shows it has started managing.
     const Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
     for (int tick = 0; Clock::now() < wm_deadline; ++tick) {
         if (tick % 10 == 0) XMapWindow(display_, probe);
@@ -238,6 +270,8 @@ XSession::~XSession() {
     stop(window_manager_, SIGTERM);
     if (display_) XCloseDisplay(display_);
     stop(server_, SIGTERM);
+    std::error_code ignored;
+    if (!home_.empty()) std::filesystem::remove_all(home_, ignored);
 }
 
 void XSession::kill_server() {

@@ -1,6 +1,7 @@
 // Real parts for the tests: a private Xvfb on a free display number, a real
-// window manager (openbox) on it, processes started against it, and the
-// command-line tools a person's keyboard and clipboard stand in for.
+// window manager on it (openbox unless a test names another), processes
+// started against it, and the command-line tools a person's keyboard and
+// clipboard stand in for.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -49,7 +50,9 @@ struct ServerOptions {
     int width = 1280;
     int height = 1024;
     int depth = 24;
-    bool window_manager = true;
+    // The window manager to start, with its packaged configuration: openbox,
+    // i3, awesome, xfwm4, metacity, fluxbox or icewm; empty for none.
+    std::string window_manager = "openbox";
 };
 
 class XSession {
@@ -62,6 +65,8 @@ public:
     const std::string& name() const { return name_; }  // ":N"
     Display* display() const { return display_; }      // the test's own connection
     bool ok() const { return display_ != nullptr; }
+    // Why the window manager asked for is not running; empty when it is.
+    const std::string& window_manager_failure() const { return window_manager_failure_; }
     void kill_server();
 
     // Runs a tool (xdotool, xclip, xrandr...) on this display; its stdout.
@@ -84,8 +89,12 @@ public:
     std::string property_string(Window window, const char* property);
 
 private:
+    void start_window_manager(const std::string& name);
+
     pid_t server_ = -1;
     pid_t window_manager_ = -1;
+    std::string home_;  // the window manager's own empty home directory
+    std::string window_manager_failure_;
     std::string name_;
     Display* display_ = nullptr;
 };

@@ -78,7 +78,7 @@ std::vector<Scenario> scenarios() {
     all.push_back(s);
 
     s = named("NoWindowManager");
-    s.server.window_manager = false;
+    s.server.window_manager = "";
     s.check_window = true;
     s.window = {140, 162, 1000, 700};
     s.box_centre_x = 640;
@@ -102,7 +102,7 @@ std::vector<Scenario> scenarios() {
     all.push_back(s);
 
     s = named("WindowManagerNeverMapsTheBox");
-    s.server.window_manager = false;
+    s.server.window_manager = "";
     s.stubborn_window_manager = true;
     s.box_shown = false;
     s.result_on_stderr = true;
