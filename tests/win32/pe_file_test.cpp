@@ -325,9 +325,10 @@ TEST(WindowsExecutable, ImportsOnlyFunctionsWindowsXpHas) {
     for (const std::string& function : imported) {
         const Allowed* row = std::find_if(std::begin(allowed_imports), std::end(allowed_imports),
                                           [&](const Allowed& a) { return function == a.function; });
-        ASSERT_NE(row, std::end(allowed_imports))
-            << function << " is imported but not on the list of functions known to be on Windows XP";
-        EXPECT_LE(row->since, windows_xp) << function << " is newer than Windows XP";
+        if (row == std::end(allowed_imports))
+            ADD_FAILURE() << function << " is imported but not on the list of functions known to be on Windows XP";
+        else
+            EXPECT_LE(row->since, windows_xp) << function << " is newer than Windows XP";
     }
 }
 
