@@ -14,9 +14,6 @@ add_link_options(-Wl,--major-subsystem-version,5,--minor-subsystem-version,1
 add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
 # The GUI subsystem: no console window opens beside the benchmark.
 set(CMAKE_WIN32_EXECUTABLE ON)
-# Listing a test program's cases means starting Wine: do it when the tests
-# run, not after every build.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 add_library(boxbench_platform STATIC
   platform/win32/drawing.cpp
