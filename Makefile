@@ -1,33 +1,67 @@
 # Quick start on a fresh Debian machine:
 #   make run    build and run the benchmark (on a private Xvfb without $DISPLAY)
-#   make test   build and run every test (the Windows build's under Wine too)
+#   make test   build and run every test: the native group, then the Windows
+#               build's under Wine
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
 #   make bench  measure boxbench against a bare Xlib client (bench/results.md)
 #   make pictures  remake the README's pictures in docs/
+#   make clean  remove both builds and the Wine prefix
 BUILD ?= build
 JOBS ?= 2
 WINDOWS_BUILD ?= build-windows
 
-.PHONY: all deps build run test clean bench pictures windows windows-deps
+# Every outside step has a time limit (scripts/within); every test has its
+# own TIMEOUT, and --timeout catches one that would come without.
+WITHIN = scripts/within
+CTEST = ctest --output-on-failure -j $(JOBS) --timeout 900 --no-tests=error
+PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
+# One phase of `make test`, timed: $(call phase,NAME,TARGET).
+phase = scripts/phase "$(1)" $(MAKE) --no-print-directory $(2)
+
+.PHONY: all deps test-deps build run test test-native test-windows clean bench pictures \
+        windows windows-deps windows-build windows-prefix
 
 all: build
 
 deps:
 	scripts/install-deps.sh x11 wayland
 
+# The window managers and compositors of the desktop matrix, for the tests.
+test-deps: deps
+	scripts/install-deps.sh desktops
+
+# The native build: the X11 program, its tests, and the native side of the
+# Windows tests (they need no Wine to build, only to run).
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS)
+	$(WITHIN) 300 "configuring $(BUILD)" cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DBOXBENCH_WIN32_DIR=$(abspath $(WINDOWS_BUILD))
+	$(WITHIN) 1800 "building $(BUILD)" cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	scripts/run-headless.sh $(BUILD)/boxbench
 
-test: build windows
-	scripts/install-deps.sh desktops
-	cmake -S . -B $(BUILD) -DBOXBENCH_WIN32_DIR=$(abspath $(WINDOWS_BUILD))
-	cmake --build $(BUILD) -j $(JOBS)
-	cd $(WINDOWS_BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+# Two groups that stand apart: the native tests (no Wine, cross compiler or
+# qemu needed), then the Windows group. Each runs whatever the other did;
+# both are reported; the exit code is non-zero if either failed.
+test:
+	@native=passed; windows=passed; \
+	{ $(call phase,dependencies,test-deps) && $(call phase,native build,build) && \
+	  $(call phase,native tests,test-native); } || native=FAILED; \
+	{ $(call phase,Windows dependencies,windows-deps) && $(call phase,Windows build,windows-build) && \
+	  $(call phase,Wine prefix,windows-prefix) && $(call phase,Windows tests,test-windows); } || windows=FAILED; \
+	echo "native tests: $$native"; echo "Windows tests: $$windows"; \
+	[ $$native = passed ] && [ $$windows = passed ]
+
+test-native: test-deps build
+	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE windows
+
+# The cross-built tests under Wine, then the native programs that drive the
+# Windows programs (label windows); both run, either failing fails.
+test-windows: windows build
+	@status=0; \
+	(cd $(WINDOWS_BUILD) && $(abspath $(WITHIN)) 3600 "Windows unit tests" $(CTEST)) || status=1; \
+	(cd $(BUILD) && $(abspath $(WITHIN)) 3600 "Windows program tests" $(CTEST) -L windows) || status=1; \
+	exit $$status
 
 # The Windows program: mingw-w64 for i686, tested under 32-bit Wine. Where
 # the kernel cannot start 32-bit programs, qemu-i386 starts them.
@@ -35,11 +69,15 @@ windows-deps:
 	scripts/install-deps.sh x11 windows
 	scripts/i386-binaries.sh
 
-windows: windows-deps
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+windows-build: windows-deps
+	$(WITHIN) 300 "configuring $(WINDOWS_BUILD)" cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
-	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
-	tests/win32/wine-run $(abspath $(WINDOWS_BUILD))/wineprefix --prepare
+	$(WITHIN) 1800 "building $(WINDOWS_BUILD)" cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+windows-prefix: windows-deps
+	tests/win32/wine-run $(PREFIX) --prepare
+
+windows: windows-build windows-prefix
 
 bench: build
 	scripts/install-deps.sh bench
@@ -49,5 +87,7 @@ pictures: build
 	scripts/install-deps.sh bench
 	scripts/make-pictures.sh $(BUILD)
 
+# Wine's processes of the prefix end before it goes.
 clean:
-	rm -rf $(BUILD)
+	@if [ -d $(PREFIX) ] && command -v wineserver >/dev/null; then tests/win32/wine-run $(PREFIX) --stop; fi
+	rm -rf $(BUILD) $(WINDOWS_BUILD)

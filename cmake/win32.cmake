@@ -3,13 +3,17 @@
 enable_language(RC)
 
 # Programs run on a clean Windows: the C and C++ runtimes (libgcc,
-# libstdc++, winpthreads) go into the .exe, leaving only system DLLs.
+# libstdc++) go into the .exe, leaving only system DLLs.
 add_link_options(-static)
+# Every 32-bit Windows since XP (5.1): the headers offer nothing newer, and
+# the PE header asks for no newer loader.
+add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501)
+add_link_options(-Wl,--major-subsystem-version,5,--minor-subsystem-version,1
+                 -Wl,--major-os-version,5,--minor-os-version,1)
+# A release program carries no symbols or debug sections.
+add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
 # The GUI subsystem: no console window opens beside the benchmark.
 set(CMAKE_WIN32_EXECUTABLE ON)
-# Listing a test program's cases means starting Wine: do it when the tests
-# run, not after every build.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 
 add_library(boxbench_platform STATIC
   platform/win32/drawing.cpp

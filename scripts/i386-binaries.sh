@@ -4,14 +4,15 @@
 # i386 programs are handed to qemu's user-mode emulator through binfmt_misc.
 # Does nothing where 32-bit programs already start.
 set -eu
+within=$(dirname "$0")/within
 probe=/lib/ld-linux.so.2
+starts() { "$within" 60 "starting a 32-bit program" "$probe" --version >/dev/null 2>&1; }
 [ -x "$probe" ] || { echo "$0: $probe missing: install the i386 C library first" >&2; exit 1; }
-"$probe" --version >/dev/null 2>&1 && exit 0
+starts && exit 0
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 if ! command -v qemu-i386-static >/dev/null; then
-    as_root apt-get update -qq
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends qemu-user-static >/dev/null
+    "$(dirname "$0")/install-deps.sh" qemu
 fi
 binfmt=/proc/sys/fs/binfmt_misc
 [ -e "$binfmt/register" ] || as_root mount -t binfmt_misc binfmt_misc "$binfmt"
@@ -22,4 +23,4 @@ if [ ! -e "$binfmt/qemu-i386" ]; then
     mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
     printf '%s' ":qemu-i386:M::$magic:$mask:$(command -v qemu-i386-static):F" | as_root tee "$binfmt/register" >/dev/null
 fi
-"$probe" --version >/dev/null 2>&1 || { echo "$0: 32-bit programs still do not start" >&2; exit 1; }
+starts || { echo "$0: 32-bit programs still do not start" >&2; exit 1; }

@@ -11,6 +11,8 @@
 #   desktops the window managers of the desktop matrix (xfwm4 with a session
 #            bus for its settings, fluxbox with its background setter), and
 #            sway with Xwayland
+#   qemu     qemu-i386, for kernels that cannot start 32-bit programs
+#            (scripts/i386-binaries.sh)
 set -eu
 
 packages_for() {
@@ -18,11 +20,12 @@ packages_for() {
         x11) echo cmake make g++ pkg-config libx11-dev libxft-dev libxrandr-dev libgtest-dev \
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core \
                   xfce4-settings dbus-daemon ;;
-        windows) echo g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 wine32-preloader:i386 wine64 ;;
+        windows) echo g++-mingw-w64-i686-win32 mingw-w64-i686-dev googletest wine wine32:i386 wine32-preloader:i386 wine64 ;;
         bench) echo valgrind imagemagick x11-apps ;;
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
                       sway weston grim wtype wl-clipboard xwayland ;;
         desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm dbus sway xwayland ;;
+        qemu) echo qemu-user-static ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
 }
@@ -40,6 +43,10 @@ done
 [ -z "$missing" ] && exit 0
 
 as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+within=$(dirname "$0")/within
+# Other installs may be running: apt waits for dpkg's lock itself, for at
+# most DPkg::Lock::Timeout; every apt run has a limit of its own besides.
+apt_get() { as_root env DEBIAN_FRONTEND=noninteractive "$within" 1800 "apt-get $1" apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
 case "$missing" in
     *:i386*)
@@ -48,5 +55,10 @@ case "$missing" in
         fi ;;
 esac
 echo "installing:$missing"
-as_root apt-get update -qq
-as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing >/dev/null
+# The package lists are fetched only when a package is not found in them.
+# apt-get update does not wait for the lists' lock: it is tried again.
+if ! apt_get install -y -qq --no-install-recommends $missing >/dev/null; then
+    echo "updating the package lists"
+    for try in 1 2 3; do apt_get update -qq && break; [ "$try" = 3 ] && exit 1; sleep 20; done
+    apt_get install -y -qq --no-install-recommends $missing >/dev/null
+fi

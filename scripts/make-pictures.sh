@@ -11,6 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 [ -x "$build/frame_probe" ] || { echo "no $build/frame_probe: build with the tests" >&2; exit 1; }
 
+within=$root/scripts/within
 workdir=$(mktemp -d)
 . "$root/scripts/private-display.sh"
 run=""
@@ -22,11 +23,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# The first window named $1 that appears while process $2 runs.
+# The first window named $1 that appears while process $2 runs (each
+# process runs with a limit, so this wait has one too).
 window_named() {
     id=""
     while [ -z "$id" ] && kill -0 "$2" 2>/dev/null; do
-        id=$(xdotool search --name "$1" 2>/dev/null | head -n1 || true)
+        id=$(x_tool xdotool search --name "$1" 2>/dev/null | head -n1 || true)
         [ -n "$id" ] || sleep 0.1
     done
     echo "$id"
@@ -36,22 +38,22 @@ window_named() {
 # window manager's frame (_NET_FRAME_EXTENTS: left, right, top, bottom).
 snapshot() {
     if [ "${3:-}" = framed ]; then
-        set -- "$@" $(xwininfo -id "$1" | awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
+        set -- "$@" $(x_tool xwininfo -id "$1" | awk -F: '/Absolute upper-left X/ { x = $2 } /Absolute upper-left Y/ { y = $2 }
             /Width/ { w = $2 } /Height/ { h = $2 } END { print x + 0, y + 0, w + 0, h + 0 }') \
-            $(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,/ /g')
+            $(x_tool xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,/ /g')
         geometry=$(($6 + $8 + $9))x$(($7 + ${10} + ${11}))+$(($4 - $8))+$(($5 - ${10}))
-        xwd -silent -root >"$workdir/shot.xwd"
-        convert "xwd:$workdir/shot.xwd" -crop "$geometry" +repage -strip "$2"
+        x_tool xwd -silent -root >"$workdir/shot.xwd"
+        timeout 120 convert "xwd:$workdir/shot.xwd" -crop "$geometry" +repage -strip "$2"
     else
-        xwd -silent -id "$1" >"$workdir/shot.xwd"
-        convert "xwd:$workdir/shot.xwd" -strip "$2"
+        x_tool xwd -silent -id "$1" >"$workdir/shot.xwd"
+        timeout 120 convert "xwd:$workdir/shot.xwd" -strip "$2"
     fi
     echo "wrote ${2#"$root"/}"
 }
 
 start_private_display
 
-"$build/frame_probe" >"$workdir/probe" &
+"$within" 600 frame_probe "$build/frame_probe" >"$workdir/probe" &
 run=$!
 window=$(window_named '^Vindarel$' "$run")
 until grep -q drawn "$workdir/probe"; do
@@ -63,18 +65,18 @@ kill "$run"; wait "$run" 2>/dev/null || true; run=""
 
 # The result box, framed, into $1.
 box_picture() {
-    "$build/boxbench" &
+    "$within" 600 boxbench "$build/boxbench" &
     run=$!
     box=$(window_named '^Benchgmark-Ergebnis$' "$run")
     [ -n "$box" ] || { echo "boxbench showed no result box" >&2; exit 1; }
-    xdotool windowactivate --sync "$box" 2>/dev/null || true
+    x_tool xdotool windowactivate --sync "$box" 2>/dev/null || true
     sleep 0.5  # let the focused button be painted
     snapshot "$box" "$1" framed
-    xdotool key --window "$box" Return
+    x_tool xdotool key --window "$box" Return
     wait "$run" || true; run=""
 }
 
 box_picture "$root/docs/result-box.png"
 # A HiDPI desktop says its density in the resource database.
-echo 'Xft.dpi: 192' | xrdb -nocpp -merge
+echo 'Xft.dpi: 192' | x_tool xrdb -nocpp -merge
 box_picture "$root/docs/result-box-192dpi.png"

@@ -228,7 +228,10 @@ XSession::XSession(const ServerOptions& options) {
         number += c;
     }
     close(fds[0]);
-    if (number.empty()) return;
+    if (number.empty()) {
+        std::fprintf(stderr, "XSession: Xvfb reported no display within 20 s\n");
+        return;
+    }
     name_ = ":" + number;
     XSetErrorHandler(ignore_x_errors);
     display_ = XOpenDisplay(name_.c_str());
@@ -255,13 +258,15 @@ void XSession::start_window_manager(const std::string& name) {
     // and some (openbox) drop those that come too early: a window of our
     // own, asked again until it is mapped, shows it has started managing.
     const Window probe = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 10, 10, 0, 0, 0);
-    for (int tick = 0; Clock::now() < wm_deadline; ++tick) {
+    bool managed = false;
+    for (int tick = 0; !managed && Clock::now() < wm_deadline; ++tick) {
         if (tick % 10 == 0) XMapWindow(display_, probe);
         XSync(display_, False);
         XWindowAttributes a{};
-        if (XGetWindowAttributes(display_, probe, &a) && a.map_state == IsViewable) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        managed = XGetWindowAttributes(display_, probe, &a) && a.map_state == IsViewable;
+        if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    if (!managed) std::fprintf(stderr, "XSession: openbox did not manage a window within 20 s\n");
     XDestroyWindow(display_, probe);
     XSync(display_, False);
 }

@@ -6,6 +6,7 @@
 // gtest goes before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -74,6 +75,23 @@ TEST(WindowsProgram, ShowsItsWindowThenTheResultAndExitsZero) {
     EXPECT_EQ(run.exit_code(), 0) << run.errors();
     EXPECT_TRUE(std::regex_search(run.errors(), std::regex(R"(MSGBOX_OnInit L"avg-FPS =  [0-9]+\.[0-9] FPS")")))
         << run.errors();
+    stop_wine();
+}
+
+// A Windows program that crashes ends at once with its exception code: the
+// prefix starts no debugger, so no "Program Error" dialog waits for a
+// person (and for ever, in a test run).
+TEST(WindowsProgram, ThatCrashesEndsPromptlyWithoutACrashDialog) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    Process run(under_wine("crash.exe"), x.name());
+    bool dialog = false;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (run.running() && std::chrono::steady_clock::now() < deadline)
+        dialog = x.wait_for_window("Program Error", 100ms) != None || dialog;
+    EXPECT_FALSE(dialog) << "a \"Program Error\" dialog appeared";
+    ASSERT_FALSE(run.running()) << "the crashed program still runs after 120 s";
+    EXPECT_NE(run.exit_code(), 0) << run.errors();
     stop_wine();
 }
 

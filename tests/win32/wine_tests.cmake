@@ -7,5 +7,7 @@ target_compile_definitions(wine_tests PRIVATE
   BOXBENCH_WIN32_DIR="${BOXBENCH_WIN32_DIR}"
   BOXBENCH_WINE_RUN="${CMAKE_CURRENT_SOURCE_DIR}/win32/wine-run")
 # One Wine prefix serves every run, and its runs take turns (wine-run locks
-# it); the lock keeps ctest from timing one test out while it waits.
-gtest_discover_tests(wine_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 600 RESOURCE_LOCK wine_prefix)
+# it); the lock keeps ctest from timing one test out while it waits. The
+# label puts them in the Windows group of `make test`.
+gtest_discover_tests(wine_tests DISCOVERY_TIMEOUT 30
+                     PROPERTIES TIMEOUT 600 RESOURCE_LOCK wine_prefix LABELS windows)
