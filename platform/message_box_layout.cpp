@@ -32,6 +32,39 @@ const char* const copy_rule = "---------------------------\n";
 
 }  // namespace
 
+std::string utf8_from_latin1(const char* text) {
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        if (*p < 0x80) {
+            out += static_cast<char>(*p);
+        } else {
+            out += static_cast<char>(0xc0 | (*p >> 6));
+            out += static_cast<char>(0x80 | (*p & 0x3f));
+        }
+    }
+    return out;
+}
+
+Key key_from_keysym(std::uint32_t keysym) {
+    // The keysyms' values, as X's keysymdef.h and xkbcommon define them.
+    switch (keysym) {
+        case 0xff0d:  // Return
+        case 0xff8d:  // KP_Enter
+            return Key::enter;
+        case 0x0020:  // space
+            return Key::space;
+        case 0xff1b:  // Escape
+            return Key::escape;
+        case 0x0063:  // c
+        case 0x0043:  // C
+            return Key::c;
+        case 0xff63:  // Insert
+            return Key::insert;
+        default:
+            return Key::other;
+    }
+}
+
 double font_pixels(double points, double dpi) { return points * dpi / 72.0; }
 
 int scaled(int pixels_at_96, double dpi) {

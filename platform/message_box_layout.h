@@ -6,6 +6,7 @@
 #pragma once
 
 #include <bitset>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ double dpi_from_setting(const char* value);
 
 // The text's lines, split at '\n'; a trailing '\n' ends an empty last line.
 std::vector<std::string> split_lines(const char* text);
+
+// An 8-bit (Latin-1) string as UTF-8, for the titles and copies that
+// window systems carry as UTF-8 text.
+std::string utf8_from_latin1(const char* text);
 
 // What Ctrl+C copies from the box, laid out as Windows copies a message box.
 std::string copy_text(const char* title, const std::vector<std::string>& lines);
@@ -70,6 +75,10 @@ Layout lay_out(const Measured& measured, double dpi);
 // --- What input does to the box ---------------------------------------------
 
 enum class Key { other, enter, space, escape, c, insert };
+
+// The key a keysym names. X and xkbcommon number keysyms alike, so one
+// table serves both.
+Key key_from_keysym(std::uint32_t keysym);
 
 struct KeyInput {
     bool press = false;  // false: release

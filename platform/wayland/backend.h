@@ -101,9 +101,6 @@ bool wait_until_shown(WindowSlot& slot, int timeout_ms);
 Buffer create_buffer(int width, int height, std::uint32_t pixel);
 void destroy_buffer(Buffer& buffer);
 
-// An 8-bit (Latin-1) string as UTF-8, for titles and the clipboard.
-std::string utf8_from_latin1(const char* text);
-
 // Milliseconds from the monotonic clock.
 std::uint64_t monotonic_ms();
 

@@ -127,19 +127,6 @@ std::uint64_t monotonic_ms() {
     return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
-std::string utf8_from_latin1(const char* text) {
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < 0x80) {
-            out += static_cast<char>(*p);
-        } else {
-            out += static_cast<char>(0xc0 | (*p >> 6));
-            out += static_cast<char>(0x80 | (*p & 0x3f));
-        }
-    }
-    return out;
-}
-
 Rect output_area() {
     return Rect{0, 0, conn.output_width / conn.output_scale, conn.output_height / conn.output_scale};
 }

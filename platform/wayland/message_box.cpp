@@ -172,30 +172,11 @@ void paint(Box& box) {
     flush();
 }
 
-mb::Key key_of(std::uint32_t sym) {
-    switch (sym) {
-        case XKB_KEY_Return:
-        case XKB_KEY_KP_Enter:
-            return mb::Key::enter;
-        case XKB_KEY_space:
-            return mb::Key::space;
-        case XKB_KEY_Escape:
-            return mb::Key::escape;
-        case XKB_KEY_c:
-        case XKB_KEY_C:
-            return mb::Key::c;
-        case XKB_KEY_Insert:
-            return mb::Key::insert;
-        default:
-            return mb::Key::other;
-    }
-}
-
 void Box::key(std::uint32_t serial, std::uint32_t code, std::uint32_t sym, bool pressed, bool control) {
     mb::KeyInput input;
     input.press = pressed;
     input.code = code;
-    input.key = key_of(sym);
+    input.key = mb::key_from_keysym(sym);
     input.control = control;
     if (mb::on_key(state, input).copy) clipboard_take(serial, mb::copy_text(title, lines));
 }
@@ -234,7 +215,7 @@ void create(Box& box) {
     xdg_surface_add_listener(box.shell_surface, &surface_listener, &box);
     box.toplevel = xdg_surface_get_toplevel(box.shell_surface);
     xdg_toplevel_add_listener(box.toplevel, &toplevel_listener, &box);
-    xdg_toplevel_set_title(box.toplevel, utf8_from_latin1(box.title).c_str());
+    xdg_toplevel_set_title(box.toplevel, message_box::utf8_from_latin1(box.title).c_str());
     xdg_toplevel_set_app_id(box.toplevel, "boxbench");
     xdg_toplevel_set_min_size(box.toplevel, box.width, box.height);
     xdg_toplevel_set_max_size(box.toplevel, box.width, box.height);

@@ -124,10 +124,6 @@ void centre_frame(Window window, const Rect& asked);
 // directly when there is no window manager.
 void activate(Window window, Time time);
 
-// An 8-bit (Latin-1) string as UTF-8, for the properties and selections
-// that carry UTF-8 text.
-std::string utf8_from_latin1(const char* text);
-
 // Milliseconds from the monotonic clock.
 std::uint64_t monotonic_ms();
 

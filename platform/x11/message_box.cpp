@@ -251,30 +251,11 @@ void paint(Box& box) {
     draw_text(box, mb::button_label, l.label_x, l.label_baseline);
 }
 
-mb::Key key_of(KeySym sym) {
-    switch (sym) {
-        case XK_Return:
-        case XK_KP_Enter:
-            return mb::Key::enter;
-        case XK_space:
-            return mb::Key::space;
-        case XK_Escape:
-            return mb::Key::escape;
-        case XK_c:
-        case XK_C:
-            return mb::Key::c;
-        case XK_Insert:
-            return mb::Key::insert;
-        default:
-            return mb::Key::other;
-    }
-}
-
 void on_key(Box& box, XKeyEvent& key) {
     mb::KeyInput input;
     input.press = key.type == KeyPress;
     input.code = key.keycode;
-    input.key = key_of(XLookupKeysym(&key, 0));
+    input.key = mb::key_from_keysym(static_cast<std::uint32_t>(XLookupKeysym(&key, 0)));
     input.control = (key.state & ControlMask) != 0;
     if (mb::on_key(box.state, input).copy)
         clipboard_take(box.window, key.time, mb::copy_text(box.title, box.lines));

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "backend.h"
+#include "platform/message_box_layout.h"
 #include "platform/event_queue.h"
 #include "platform/platform.h"
 
@@ -326,19 +327,6 @@ void activate(Window window, Time time) {
     XFlush(conn.display);
 }
 
-std::string utf8_from_latin1(const char* text) {
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        if (*p < 0x80) {
-            out += static_cast<char>(*p);
-        } else {
-            out += static_cast<char>(0xc0 | (*p >> 6));
-            out += static_cast<char>(0x80 | (*p & 0x3f));
-        }
-    }
-    return out;
-}
-
 void set_top_level_properties(Window window, const char* title, const Rect& where) {
     XTextProperty name;
     char* list[] = {const_cast<char*>(title)};
@@ -365,7 +353,7 @@ void set_top_level_properties(Window window, const char* title, const Rect& wher
                      &size, &wm, &klass);
     if (has_name) XFree(name.value);
 
-    const std::string utf8 = utf8_from_latin1(title);
+    const std::string utf8 = message_box::utf8_from_latin1(title);
     XChangeProperty(conn.display, window, conn.atoms.net_wm_name, conn.atoms.utf8_string, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
     long pid = static_cast<long>(getpid());

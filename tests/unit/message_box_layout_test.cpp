@@ -2,6 +2,8 @@
 // and what keys and clicks do to it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/message_box_layout.h"
@@ -31,6 +33,28 @@ TEST(MessageBoxText, LinesAndCopy) {
     EXPECT_EQ(mb::copy_text("T", {"a", "b"}),
               "---------------------------\nT\n---------------------------\na\nb\n"
               "---------------------------\nOK\n---------------------------\n");
+}
+
+// Titles and copies leave as UTF-8: ASCII unchanged, Latin-1 letters as
+// two bytes.
+TEST(MessageBoxText, Latin1BecomesUtf8) {
+    EXPECT_EQ(mb::utf8_from_latin1("Benchgmark-Ergebnis"), "Benchgmark-Ergebnis");
+    EXPECT_EQ(mb::utf8_from_latin1("Gr\xfc\xdf" "e \xa0\xff"), "Gr\xc3\xbc\xc3\x9f" "e \xc2\xa0\xc3\xbf");
+    EXPECT_EQ(mb::utf8_from_latin1(""), "");
+}
+
+// X and xkbcommon share keysym values; both backends map them here.
+TEST(MessageBoxInput, KeysymsNameTheBoxKeys) {
+    const std::pair<std::uint32_t, mb::Key> cases[] = {
+        {0xff0d, mb::Key::enter},  {0xff8d, mb::Key::enter}, {0x20, mb::Key::space},
+        {0xff1b, mb::Key::escape}, {0x63, mb::Key::c},       {0x43, mb::Key::c},
+        {0xff63, mb::Key::insert}, {0xff09, mb::Key::other}, {0x64, mb::Key::other},
+        {0xff9e, mb::Key::other},  // KP_Insert: not Insert
+    };
+    for (const auto& [keysym, key] : cases) {
+        SCOPED_TRACE(keysym);
+        EXPECT_EQ(mb::key_from_keysym(keysym), key);
+    }
 }
 
 TEST(MessageBoxDensity, SettingsAndFontSizes) {
