@@ -3,7 +3,8 @@
 #   x11      build, run and test the X11 program
 #   windows  cross-build boxbench.exe and run it under Wine (32-bit)
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
-#            xwd)
+#            xwd; the window systems it compares: Xorg's dummy driver, sway with
+#            Xwayland, weston; gnuplot for its chart)
 set -eu
 
 packages_for() {
@@ -11,7 +12,8 @@ packages_for() {
         x11) echo cmake make g++ pkg-config libx11-dev libxft-dev libxrandr-dev libgtest-dev \
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core ;;
         windows) echo g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 wine32-preloader:i386 wine64 ;;
-        bench) echo valgrind imagemagick x11-apps ;;
+        bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \
+                    sway xwayland weston wl-clipboard ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
 }
@@ -37,5 +39,5 @@ case "$missing" in
         fi ;;
 esac
 echo "installing:$missing"
-as_root apt-get update -qq
-as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+as_root apt-get -o DPkg::Lock::Timeout=600 update -qq
+as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing >/dev/null
