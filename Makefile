@@ -2,7 +2,7 @@
 #   make run    build and run the benchmark (on a private Xvfb without $DISPLAY)
 #   make test   build and run every test (the Windows build's under Wine too)
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
-#   make bench  measure boxbench against a bare Xlib client (bench/results.md)
+#   make bench  measure boxbench beside a bare client on each window system here (bench/results.md)
 #   make pictures  remake the README's pictures in docs/
 BUILD ?= build
 JOBS ?= 2
@@ -42,7 +42,7 @@ windows: windows-deps
 
 bench: build
 	scripts/install-deps.sh bench
-	bench/run.sh $(BUILD) $(WINDOWS_BUILD)
+	python3 bench/run.py $(BUILD) $(WINDOWS_BUILD)
 
 pictures: build
 	scripts/install-deps.sh bench

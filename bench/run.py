@@ -26,6 +26,7 @@ usage: bench/run.py [BUILD_DIR [WINDOWS_BUILD_DIR]]
   BENCH_ROUNDS=5   rounds per row
   BENCH_ROWS=...   a comma-separated subset of: xvfb,xwayland,sway,weston,xorg,wine
   BENCH_PIN=0      leave placement on cores to the kernel
+  BENCH_CALLGRIND=0  no instruction counts
 """
 import fcntl
 import os
@@ -241,17 +242,23 @@ def start_xorg_dummy(servers, server_cpus):
     return env
 
 
+def compositor_user():
+    """sway refuses root: as root the bench hands it to an unprivileged user."""
+    return UNPRIVILEGED if os.geteuid() == 0 else None
+
+
 def private_runtime_dir(workdir, name, owner):
     path = os.path.join(workdir, name)
     os.mkdir(path, 0o700)
-    os.chown(path, owner, owner)
+    if owner is not None:
+        os.chown(path, owner, owner)
     return path
 
 
 def start_sway(servers, server_cpus, xwayland=False):
     """Headless sway as an unprivileged user; returns the environment of a
     Wayland client and, with Xwayland, that of an X11 client."""
-    runtime = private_runtime_dir(servers.workdir, f"sway-{len(servers.procs)}-{time.monotonic_ns()}", UNPRIVILEGED)
+    runtime = private_runtime_dir(servers.workdir, f"sway-{time.monotonic_ns()}", compositor_user())
     ready = os.path.join(runtime, "ready")
     config = os.path.join(runtime, "config")
     with open(config, "w") as f:
@@ -265,7 +272,7 @@ def start_sway(servers, server_cpus, xwayland=False):
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": runtime, "XDG_RUNTIME_DIR": runtime,
            "WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
     log = open(os.path.join(servers.workdir, "sway.log"), "a")
-    servers.add(start(["sway", "-c", config], env, server_cpus, user=UNPRIVILEGED, stdout=log, stderr=log))
+    servers.add(start(["sway", "-c", config], env, server_cpus, user=compositor_user(), stdout=log, stderr=log))
     wait_for(lambda: os.path.exists(ready) and len(open(ready).read().split()) == 1 + xwayland, 30,
              "sway did not start")
     socket, *display = open(ready).read().split()
@@ -276,7 +283,7 @@ def start_sway(servers, server_cpus, xwayland=False):
 
 
 def start_weston(servers, server_cpus):
-    runtime = private_runtime_dir(servers.workdir, f"weston-{time.monotonic_ns()}", 0)
+    runtime = private_runtime_dir(servers.workdir, f"weston-{time.monotonic_ns()}", None)
     env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": runtime, "XDG_RUNTIME_DIR": runtime}
     log = open(os.path.join(servers.workdir, "weston.log"), "a")
     servers.add(start(["weston", "--backend=headless-backend.so", "--use-pixman", "--width=1280", "--height=1024",
@@ -420,6 +427,8 @@ def alternate(cases, rounds, run):
 
 def instructions_per_frame(workdir, function, case, env, seconds, restart=None):
     """Callgrind's count inside `function`, divided by the frames."""
+    if os.environ.get("BENCH_CALLGRIND", "1") == "0":
+        return None
     out = os.path.join(workdir, "callgrind.out")
     if os.path.exists(out):
         os.remove(out)
@@ -465,6 +474,9 @@ def row_xvfb(row, ctx):
 def row_xorg(row, ctx):
     if not shutil.which("Xorg") or not os.path.exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"):
         row.why_not = "Xorg or its dummy video driver is not installed (xserver-xorg-video-dummy)"
+        return
+    if os.geteuid() != 0:
+        row.why_not = "Xorg starts here only as root (it opens the console)"
         return
     servers = Servers(ctx.workdir)
     try:
@@ -674,18 +686,24 @@ def second_table(rows):
 
 
 def verdict(rows):
-    """One sentence for someone choosing a desktop: which window system draws
-    these boxes fastest here, and by how much."""
+    """For someone choosing or tuning a desktop: which window system draws
+    these boxes fastest here, by how much, and whether the client matters."""
     ran = [r for r in rows if not r.why_not and r.program.rates and r.key != "wine"]
-    if len(ran) < 2:
+    if not ran:
         return ""
     ran.sort(key=lambda r: statistics.median(r.program.rates), reverse=True)
-    best, rest = ran[0], ran[1:]
+    best = ran[0]
     best_rate = statistics.median(best.program.rates)
-    others = ", ".join(f"{r.label} {statistics.median(r.program.rates) / best_rate:.2f}" for r in rest)
-    return (f"On this machine {best.label} drew these boxes fastest ({best_rate:.0f} FPS); as a share of it: "
-            f"{others}. Each program stays near its own floor, so the gaps between rows are the window systems' "
-            "own: choosing the window system moves the rate far more than tuning the client could.")
+    text = f"On this machine {best.label} drew these boxes fastest ({best_rate:.0f} FPS)"
+    if len(ran) > 1:
+        shares = ", ".join(f"{r.label} {statistics.median(r.program.rates) / best_rate:.2f}" for r in ran[1:])
+        text += f"; the others reached, as a share of it: {shares}"
+    ratios = [ratio_of_medians(r) for r in ran if ratio_of_medians(r)]
+    if ratios:
+        text += (f". boxbench stayed at {min(ratios):.2f}–{max(ratios):.2f} of each window system's own floor, so "
+                 "the gaps between rows belong to the window systems, not to the client: choosing the window "
+                 "system changes this rate far more than tuning the program could")
+    return text + "."
 
 
 def machine_line(build):
