@@ -46,9 +46,6 @@ FRAMES = 50001
 BOX_TITLE = "^Benchgmark-Ergebnis$"
 RATE = re.compile(r"avg-FPS = +([0-9.]+|inf) FPS")
 UNPRIVILEGED = 65534  # nobody: sway will not run as root
-# The Wayland floor's modes: the floor itself, and commits paced by frame
-# callbacks (the compositor's refresh), if the floor offers that mode.
-WAYLAND_FLOOR_MODES = {"floor": "flush", "paced": "frame"}
 
 
 @dataclass
@@ -337,17 +334,27 @@ def find_box_after_frames(spy, program, env, seconds):
     return None
 
 
-def read_x11_box(box, env):
-    """Ctrl+C copies the box as on Windows; then Enter dismisses it."""
+def read_x11_box(box, env, program):
+    """Ctrl+C copies the box as on Windows; then Enter dismisses it. The keys
+    go in through XTEST to the focused box, as typed ones do, and, for a
+    window manager that does not activate windows on request, also sent to
+    the box itself."""
     output(["xdotool", "windowactivate", "--sync", box], env, 10)
     text = ""
-    for _ in range(30):
-        output(["xdotool", "key", "--window", box, "ctrl+c"], env)
+    for attempt in range(30):
+        target = [] if attempt % 2 == 0 else ["--window", box]
+        output(["xdotool", "key"] + target + ["ctrl+c"], env)
         time.sleep(0.1)
         text = output(["xclip", "-o", "-selection", "clipboard"], env)
         if RATE.search(text):
             break
-    output(["xdotool", "key", "--window", box, "Return"], env)
+    for target in ([], ["--window", box]):
+        output(["xdotool", "key"] + target + ["Return"], env)
+        deadline = time.monotonic() + 5
+        while program.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if program.poll() is not None:
+            break
     return text
 
 
@@ -382,12 +389,16 @@ def run_case(case, env, client_cpus, seconds, restart=None):
         if case.reads == "x11 box":
             spy = watch_clients(env)
             time.sleep(0.3)
-            proc = start(case.argv, env, client_cpus)
+            out = tempfile.TemporaryFile(mode="w+")
+            proc = start(case.argv, env, client_cpus, stdout=out)
             box = find_box_after_frames(spy, proc, env, seconds)
-            text = read_x11_box(box, env) if box else ""
+            text = read_x11_box(box, env, proc) if box else ""
             switches = reap(proc, 30)
             stop(spy)
-            found = RATE.search(text)
+            # A program that also prints its result line (the Win32 floor)
+            # is believed there when the clipboard gave nothing.
+            out.seek(0)
+            found = RATE.search(text) or RATE.search(out.read())
             return (float(found.group(1)) if found else None), switches
         if case.reads == "wayland stderr":
             # The box is up once the frames are over; the compositor is then
@@ -524,8 +535,7 @@ def measure_wayland_row(row, ctx, compositor):
         return
     floor = os.path.join(ctx.build, "bench", "wayland_floor")
     row.program = Case("boxbench", [os.path.join(ctx.build, "boxbench")], "wayland stderr")
-    row.floor = Case("floor", [floor, WAYLAND_FLOOR_MODES["floor"]], "stdout")
-    row.extras = [Case("paced", [floor, WAYLAND_FLOOR_MODES["paced"]], "stdout")]
+    row.floor = Case("floor", [floor], "stdout")
 
     def restart():
         servers = Servers(ctx.workdir)
@@ -534,7 +544,7 @@ def measure_wayland_row(row, ctx, compositor):
     def run(case):
         return run_case(case, None, ctx.client_cpus, 120, restart)
 
-    alternate([row.program, row.floor] + row.extras, ctx.rounds, run)
+    alternate([row.program, row.floor], ctx.rounds, run)
     print("  callgrind", file=sys.stderr, flush=True)
     row.ipf["program"] = instructions_per_frame(ctx.workdir, "run_frames*", row.program, None, 600, restart)
     row.ipf["floor"] = instructions_per_frame(ctx.workdir, "draw_frames*", row.floor, None, 600, restart)
@@ -674,10 +684,14 @@ def second_table(rows):
     for row in rows:
         if row.why_not:
             continue
+        if row.key in ("sway", "weston"):
+            # Not in the floor: its every commit goes out unpaced, as boxbench's.
+            lines.append(f"| {row.label} | {what['paced']} | not measured: bench/wayland_floor has no mode "
+                         "that waits for frame callbacks | | |")
         for case in row.extras:
             median, limits = spread(case.rates)
             if not case.rates:
-                median = "no rate: the floor has no such mode" if case.name == "paced" else "no rate"
+                median = "no rate"
             against = (statistics.median(case.rates) / statistics.median(row.floor.rates)
                        if case.rates and row.floor.rates else None)
             lines.append(f"| {row.label} | {what[case.name]} | {median} | {limits} "
