@@ -390,13 +390,13 @@ def run_case(case, env, client_cpus, seconds, restart=None):
             spy = watch_clients(env)
             time.sleep(0.3)
             out = tempfile.TemporaryFile(mode="w+")
-            proc = start(case.argv, env, client_cpus, stdout=out)
+            proc = start(case.argv, env, client_cpus, stdout=out, stderr=out)
             box = find_box_after_frames(spy, proc, env, seconds)
             text = read_x11_box(box, env, proc) if box else ""
             switches = reap(proc, 30)
             stop(spy)
-            # A program that also prints its result line (the Win32 floor)
-            # is believed there when the clipboard gave nothing.
+            # Where the clipboard gave nothing, the line the program printed
+            # (the Win32 floor) or Wine's log of the box's text.
             out.seek(0)
             found = RATE.search(text) or RATE.search(out.read())
             return (float(found.group(1)) if found else None), switches
@@ -599,7 +599,8 @@ def row_wine(row, ctx):
     servers = Servers(ctx.workdir)
     try:
         env = start_xvfb(servers, ctx.server_cpus)
-        env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+        # Wine's message-box channel logs the text each box is made with.
+        env.update(WINEPREFIX=prefix, WINEDEBUG="-all,trace+msgbox", WINEDLLOVERRIDES="mscoree,mshtml=")
         # Both show the result box; the floor's rate is read from it too.
         row.program = Case("boxbench.exe", ["wine", programs[0]], "x11 box")
         row.floor = Case("win32_floor.exe", ["wine", programs[1]], "x11 box")
@@ -748,13 +749,14 @@ def draw_chart(rows, workdir, png):
     script = f"""
 set terminal pngcairo size 900,420 font "DejaVu Sans,10"
 set output "{png}"
-set title "boxbench and its floor, median frames per second (make bench)"
+set title "boxbench and its floor on each window system: median frames per second (make bench)"
 set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.85 border -1
 set boxwidth 0.9
-set ylabel "FPS"
-set yrange [0:*]
+set ylabel "FPS (logarithmic scale)"
+set logscale y
+set yrange [100:*]
 set grid ytics
 set key top right
 set xtics nomirror
