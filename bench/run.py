@@ -94,6 +94,7 @@ def reap(proc, seconds):
     """Waits at most `seconds` for proc to end, then kills it; returns its
     involuntary context switches (how often it was pushed off its core)."""
     deadline = time.monotonic() + seconds
+    killed = False
     while True:
         try:
             pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
@@ -103,8 +104,11 @@ def reap(proc, seconds):
             proc.returncode = os.waitstatus_to_exitcode(status)
             return usage.ru_nivcsw
         if time.monotonic() > deadline:
+            if killed:
+                print(f"  {proc.args[0]} ({proc.pid}) outlived SIGKILL by 10 s; left behind", file=sys.stderr)
+                return None
             proc.kill()
-            deadline = time.monotonic() + 10
+            killed, deadline = True, time.monotonic() + 10
         time.sleep(0.05)
 
 
