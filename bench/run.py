@@ -112,6 +112,15 @@ def reap(proc, seconds):
         time.sleep(0.05)
 
 
+def running(proc):
+    """Whether proc is still running, without reaping it (reap() wants its
+    resource usage)."""
+    try:
+        return os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is None
+    except ChildProcessError:
+        return False
+
+
 def stop(proc, seconds=10):
     if proc and proc.poll() is None:
         proc.terminate()
@@ -319,7 +328,7 @@ def find_box_after_frames(spy, program, env, seconds):
     previous, shrunk = None, False
     fd = spy.stdout.fileno()
     pending = ""
-    while time.monotonic() < deadline and program.poll() is None:
+    while time.monotonic() < deadline and running(program):
         if not select_readable(fd, 1):
             continue
         chunk = os.read(fd, 4096).decode(errors="replace")
@@ -355,9 +364,9 @@ def read_x11_box(box, env, program):
     for target in ([], ["--window", box]):
         output(["xdotool", "key"] + target + ["Return"], env)
         deadline = time.monotonic() + 5
-        while program.poll() is None and time.monotonic() < deadline:
+        while running(program) and time.monotonic() < deadline:
             time.sleep(0.1)
-        if program.poll() is not None:
+        if not running(program):
             break
     return text
 
@@ -369,7 +378,7 @@ def wait_until_idle(proc, seconds):
     path = f"/proc/{proc.pid}/stat"
     deadline = time.monotonic() + seconds
     last, since = None, time.monotonic()
-    while time.monotonic() < deadline and proc.poll() is None:
+    while time.monotonic() < deadline and running(proc):
         try:
             fields = open(path).read().rsplit(")", 1)[1].split()
         except OSError:
@@ -718,10 +727,14 @@ def verdict(rows):
         shares = ", ".join(f"{r.label} {statistics.median(r.program.rates) / best_rate:.2f}" for r in ran[1:])
         text += f"; the others reached, as a share of it: {shares}"
     ratios = [ratio_of_medians(r) for r in ran if ratio_of_medians(r)]
-    if ratios:
+    if ratios and min(ratios) >= 0.9:
         text += (f". boxbench stayed at {min(ratios):.2f}–{max(ratios):.2f} of each window system's own floor, so "
                  "the gaps between rows belong to the window systems, not to the client: choosing the window "
                  "system changes this rate far more than tuning the program could")
+    elif ratios:
+        text += (f". The runs swung too much here to read the client's own cost from the rates (ratios "
+                 f"{min(ratios):.2f}–{max(ratios):.2f}); the instruction counts, which do not swing, show it, and a "
+                 "quiet machine shows the rest")
     return text + "."
 
 
