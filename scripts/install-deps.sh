@@ -13,7 +13,7 @@ packages_for() {
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core ;;
         windows) echo g++-mingw-w64-i686-posix mingw-w64-i686-dev wine wine32:i386 wine32-preloader:i386 wine64 ;;
         bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \
-                    sway xwayland weston wl-clipboard ;;
+                    sway xwayland weston ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
 }
