@@ -3,7 +3,7 @@
 #   make test   build and run every test: the native group, then the Windows
 #               build's under Wine
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
-#   make bench  measure boxbench against a bare Xlib client (bench/results.md)
+#   make bench  measure boxbench beside a bare client on each window system here (bench/results.md)
 #   make pictures  remake the README's pictures in docs/
 #   make clean  remove both builds and the Wine prefix
 BUILD ?= build
@@ -81,7 +81,7 @@ windows: windows-build windows-prefix
 
 bench: build
 	scripts/install-deps.sh bench
-	bench/run.sh $(BUILD) $(WINDOWS_BUILD)
+	python3 bench/run.py $(BUILD) $(WINDOWS_BUILD)
 
 pictures: build
 	scripts/install-deps.sh bench

@@ -10,6 +10,7 @@
 //   xlib_floor sync    XSync after every frame: one round trip per box
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <poll.h>
 
 #include <cstdint>
@@ -67,12 +68,15 @@ std::uint32_t read_ticks(Display* display, Window window) {
     return monotonic_ms();
 }
 
-// Undecorated, fixed-size and centred, with boxbench's event mask, so the
-// window manager and the server treat both windows alike.
+// Undecorated, fixed-size and centred, with boxbench's event mask, cursor
+// and hints, so the window manager and the server treat both windows alike
+// (a software cursor over the window costs the server work on every box
+// that covers it).
 Window open_window(Display* display, const PixelFormat& format) {
     const int screen = DefaultScreen(display);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = format.pixel(button_face);
+    attributes.cursor = XCreateFontCursor(display, XC_left_ptr);
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | ExposureMask | VisibilityChangeMask | StructureNotifyMask |
                             FocusChangeMask;
@@ -80,7 +84,8 @@ Window open_window(Display* display, const PixelFormat& format) {
     const int y = (DisplayHeight(display, screen) - height) / 2;
     const Window window =
         XCreateWindow(display, RootWindow(display, screen), x, y, width, height, 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+                      CopyFromParent, CWBackPixel | CWEventMask | CWCursor, &attributes);
+    XFreeCursor(display, attributes.cursor);
 
     XSizeHints size{};
     size.flags = USPosition | PPosition | PMinSize | PMaxSize;
@@ -88,7 +93,14 @@ Window open_window(Display* display, const PixelFormat& format) {
     size.y = y;
     size.width = size.min_width = size.max_width = width;
     size.height = size.min_height = size.max_height = height;
-    XSetWMNormalHints(display, window, &size);
+    XWMHints wm{};
+    wm.flags = InputHint | StateHint;
+    wm.input = True;
+    wm.initial_state = NormalState;
+    char res_name[] = "xlib_floor";
+    char res_class[] = "Boxbench";
+    XClassHint klass{res_name, res_class};
+    XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, &size, &wm, &klass);
     XStoreName(display, window, "xlib floor");
     const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     long hints[5] = {1L << 1, 0, 0, 0, 0};  // decorations: none

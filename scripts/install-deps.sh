@@ -4,7 +4,8 @@
 #            clipboard manager for the tests)
 #   windows  cross-build boxbench.exe and run it under Wine (32-bit)
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
-#            xwd)
+#            xwd; the window systems it compares: Xorg's dummy driver, sway with
+#            Xwayland, weston; gnuplot for its chart)
 #   wayland  build the Wayland backend and test it on headless sway and weston
 #            (screenshots with grim, keys with wtype, the clipboard with
 #            wl-clipboard, Xwayland for X clients under sway)
@@ -21,7 +22,8 @@ packages_for() {
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core \
                   xfce4-settings dbus-daemon ;;
         windows) echo g++-mingw-w64-i686-win32 mingw-w64-i686-dev googletest wine wine32:i386 wine32-preloader:i386 wine64 ;;
-        bench) echo valgrind imagemagick x11-apps ;;
+        bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \
+                    sway xwayland weston ;;
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
                       sway weston grim wtype wl-clipboard xwayland ;;
         desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm dbus sway xwayland ;;
