@@ -549,6 +549,7 @@ def measure_wayland_row(row, ctx, compositor):
     floor = os.path.join(ctx.build, "bench", "wayland_floor")
     row.program = Case("boxbench", [os.path.join(ctx.build, "boxbench")], "wayland stderr")
     row.floor = Case("floor", [floor], "stdout")
+    row.extras = [Case("paced", [floor, "paced"], "stdout")]
 
     def restart():
         servers = Servers(ctx.workdir)
@@ -557,7 +558,7 @@ def measure_wayland_row(row, ctx, compositor):
     def run(case):
         return run_case(case, None, ctx.client_cpus, 120, restart)
 
-    alternate([row.program, row.floor], ctx.rounds, run)
+    alternate([row.program, row.floor] + row.extras, ctx.rounds, run)
     print("  callgrind", file=sys.stderr, flush=True)
     row.ipf["program"] = instructions_per_frame(ctx.workdir, "run_frames*", row.program, None, 600, restart)
     row.ipf["floor"] = instructions_per_frame(ctx.workdir, "draw_frames*", row.floor, None, 600, restart)
@@ -694,14 +695,11 @@ def second_table(rows):
     lines = ["| window system | what | rate, median (FPS) | min – max | against the floor |", "|---|---|---:|---:|---:|"]
     what = {"limit": "the floor without the per-frame flush: the server's own limit",
             "sync": "the floor with one round trip per frame (XSync)",
-            "paced": "the floor with commits paced by frame callbacks: the compositor's refresh"}
+            "paced": "the floor's first 300 frames, each commit waiting for its frame callback: "
+                     "the compositor's refresh"}
     for row in rows:
         if row.why_not:
             continue
-        if row.key in ("sway", "weston"):
-            # Not in the floor: its every commit goes out unpaced, as boxbench's.
-            lines.append(f"| {row.label} | {what['paced']} | not measured: bench/wayland_floor has no mode "
-                         "that waits for frame callbacks | | |")
         for case in row.extras:
             median, limits = spread(case.rates)
             if not case.rates:

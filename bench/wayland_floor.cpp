@@ -5,6 +5,12 @@
 // buffer that stays attached; attach, damage, commit, flush), timed between
 // the same barriers (a round trip, then a frame callback), and prints its
 // rate on standard output. Run it on the compositor boxbench runs on.
+//
+//   wayland_floor          the floor
+//   wayland_floor paced    the first paced_frames boxes, each commit waiting
+//                          for its frame callback before the next: what a
+//                          client paced by the compositor's repaints gets
+//                          (its refresh rate), for comparison only
 #include <pixman.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -28,6 +34,9 @@ constexpr int width = 1000;
 constexpr int height = 700;
 constexpr std::uint32_t button_face = 0xfff0f0f0u;  // XRGB
 constexpr int timeout_ms = 5000;                    // for every wait
+// Paced by a 60 Hz repaint, the whole run would take 14 minutes; a few
+// seconds of it show the rate as well.
+constexpr int paced_frames = 300;
 
 wl_compositor* compositor = nullptr;
 wl_shm* shm = nullptr;
@@ -141,7 +150,38 @@ __attribute__((noinline)) void draw_frames(wl_display* display, wl_surface* surf
     }
 }
 
-int main() {
+// The same boxes, each commit asking for a frame callback that is waited
+// for before the next frame: the compositor sets the pace.
+__attribute__((noinline)) void draw_paced_frames(wl_display* display, wl_surface* surface, wl_buffer* buffer,
+                                                 std::uint32_t* pixels) {
+    Ranrot generator;
+    ranrot_seed(generator, 250);
+    for (int frame = 0; frame < paced_frames; ++frame) {
+        const std::uint32_t blue = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const std::uint32_t green = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const std::uint32_t red = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const int box_height = ranrot_draw(generator, 400);
+        const int box_width = ranrot_draw(generator, 400);
+        const int y = ranrot_draw(generator, 700);
+        const int x = ranrot_draw(generator, 1000);
+        const int right = std::min(x + box_width, width), bottom = std::min(y + box_height, height);
+        bool shown = false;
+        wl_callback_add_listener(wl_surface_frame(surface), &callback_listener, &shown);
+        wl_surface_attach(surface, buffer, 0, 0);
+        if (right > x && bottom > y) {
+            pixman_fill(pixels, width, 32, x, y, right - x, bottom - y, 0xff000000u | red << 16 | green << 8 | blue);
+            wl_surface_damage_buffer(surface, x, y, right - x, bottom - y);
+        }
+        wl_surface_commit(surface);
+        if (!dispatch_until(display, shown)) {
+            std::fprintf(stderr, "wayland_floor: no frame callback within %d ms\n", timeout_ms);
+            return;
+        }
+    }
+}
+
+int main(int argc, char** argv) {
+    const bool paced = argc > 1 && !std::strcmp(argv[1], "paced");
     std::signal(SIGPIPE, SIG_IGN);
     wl_display* display = wl_display_connect(nullptr);
     if (!display) {
@@ -186,10 +226,15 @@ int main() {
     wl_surface_commit(surface);
 
     const std::uint32_t start = read_ticks(display, surface, buffer);
-    draw_frames(display, surface, buffer, pixels);
+    if (paced)
+        draw_paced_frames(display, surface, buffer, pixels);
+    else
+        draw_frames(display, surface, buffer, pixels);
     const std::uint32_t end = read_ticks(display, surface, buffer);
 
-    const double rate = 50000.0 / (static_cast<double>(end - start) / 1000.0);
+    // The run's formula for the floor; the paced frames counted as they are.
+    const double frames = paced ? paced_frames : 50000.0;
+    const double rate = frames / (static_cast<double>(end - start) / 1000.0);
     std::printf("%.1f\n", static_cast<double>(static_cast<float>(rate)));
     wl_display_disconnect(display);
     return 0;
