@@ -9,9 +9,9 @@
 #   wayland  build the Wayland backend and test it on headless sway and weston
 #            (screenshots with grim, keys with wtype, the clipboard with
 #            wl-clipboard, Xwayland for X clients under sway)
-#   desktops the window managers of the desktop matrix (xfwm4 with a session
-#            bus for its settings, fluxbox with its background setter), and
-#            sway with Xwayland
+#   desktops the window managers of the desktop matrix (xfwm4 and kwin with a
+#            session bus, fluxbox with its background setter, kwin with its
+#            Breeze title bar), and sway with Xwayland
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
 set -eu
@@ -26,7 +26,8 @@ packages_for() {
                     sway xwayland weston ;;
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
                       sway weston grim wtype wl-clipboard xwayland ;;
-        desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm dbus sway xwayland ;;
+        desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm kwin-x11 kwin-style-breeze dbus \
+                       sway xwayland ;;
         qemu) echo qemu-user-static ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac

@@ -155,6 +155,14 @@ Rect visible_frame(Window window) {
                 p.client.height + static_cast<int>(e.top + e.bottom)};
 }
 
+// A frame smaller than the client has not been laid out yet: kwin maps
+// its frame at 1 x 1 in the corner and sizes and places it a moment later.
+bool frame_holds_client(const Placement& p) {
+    return p.outer.x <= p.client.x && p.outer.y <= p.client.y &&
+           p.outer.x + p.outer.width >= p.client.x + p.client.width &&
+           p.outer.y + p.outer.height >= p.client.y + p.client.height;
+}
+
 // The window's placement once the window manager has stopped changing it:
 // some frame and move a window after they map it (awesome maps the client
 // first, and adds the title bar and border from its rules before it maps
@@ -167,8 +175,9 @@ Placement settled_placement(Window window, Events events) {
         [&] {
             const Placement now = placement_of(window);
             const Rect now_frame = visible_frame(window);
-            const bool still = now.viewable && same(now.client, before.client) && same(now.outer, before.outer) &&
-                               same(now_frame, before_frame) && now.border == before.border;
+            const bool still = now.viewable && frame_holds_client(now) && same(now.client, before.client) &&
+                               same(now.outer, before.outer) && same(now_frame, before_frame) &&
+                               now.border == before.border;
             before = now;
             before_frame = now_frame;
             return still;

@@ -144,7 +144,25 @@ std::vector<std::string> window_manager_command(const std::string& name, const s
     }
     // xfwm4 reads its settings from xfconfd, reached over a session bus.
     if (name == "xfwm4") return {"dbus-run-session", "--", "xfwm4"};
+    // kwin registers itself and its shortcuts (kglobalaccel) on the session
+    // bus; startplasma-x11 starts it with --replace.
+    if (name == "kwin") return {"dbus-run-session", "--", "kwin_x11", "--replace"};
     return {name};
+}
+
+// What a window manager's session sets besides its home directory.
+Environment window_manager_environment(const std::string& name, const std::string& home) {
+    if (name != "kwin") return {};
+    // Qt would look for a Wayland compositor first; KDE's session names
+    // itself so kwin reads its own defaults (the Breeze title bar).
+    const std::string runtime = home + "/runtime";
+    std::filesystem::create_directory(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    return {{"QT_QPA_PLATFORM", "xcb"},
+            {"XDG_RUNTIME_DIR", runtime},
+            {"XDG_CURRENT_DESKTOP", "KDE"},
+            {"KDE_FULL_SESSION", "true"},
+            {"KDE_SESSION_VERSION", "5"}};
 }
 
 }  // namespace
@@ -246,6 +264,8 @@ void XSession::start_window_manager(const std::string& name) {
     home_ = home;
     Environment environment = on_display(name_);
     environment.insert(environment.end(), {{"HOME", home_}, {"XDG_CONFIG_HOME", ""}, {"XDG_CACHE_HOME", ""}});
+    const Environment session = window_manager_environment(name, home_);
+    environment.insert(environment.end(), session.begin(), session.end());
     window_manager_ = spawn(window_manager_command(name, home_), environment, -1, -1);
     const auto wm_deadline = Clock::now() + std::chrono::seconds(30);
     while (!window_manager_announced(display_) && Clock::now() < wm_deadline)
@@ -266,7 +286,7 @@ void XSession::start_window_manager(const std::string& name) {
         managed = XGetWindowAttributes(display_, probe, &a) && a.map_state == IsViewable;
         if (!managed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (!managed) std::fprintf(stderr, "XSession: openbox did not manage a window within 20 s\n");
+    if (!managed) std::fprintf(stderr, "XSession: %s did not manage a window within 30 s\n", name.c_str());
     XDestroyWindow(display_, probe);
     XSync(display_, False);
 }

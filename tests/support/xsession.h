@@ -51,7 +51,7 @@ struct ServerOptions {
     int height = 1024;
     int depth = 24;
     // The window manager to start, with its packaged configuration: openbox,
-    // i3, awesome, xfwm4, metacity, fluxbox or icewm; empty for none.
+    // i3, awesome, xfwm4, metacity, fluxbox, icewm or kwin; empty for none.
     std::string window_manager = "openbox";
 };
 

@@ -1,7 +1,9 @@
 // The result box as a desktop user meets it, on a private Xvfb with
 // openbox: the copy outliving the program through a clipboard manager, a
 // selection owner other clients can rely on, the button and the keymap,
-// screen density, a server without fonts, and a title that fits.
+// screen density, a server without fonts, and a title that fits in the
+// title bars of openbox and of kwin (from the desktops group of
+// scripts/install-deps.sh).
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -554,9 +556,16 @@ int settled_title_width(XSession& x, Window client) {
     return -1;
 }
 
-TEST(Box, TitleFitsUnderOpenbox) {
-    XSession x;
+// The title bars the title must fit in: openbox's, and kwin's Breeze (a
+// larger, bolder title font, and a menu button on the left).
+class TitleFits : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TitleFits, TheBoxShowsItsWholeTitle) {
+    ServerOptions options;
+    options.window_manager = GetParam();
+    XSession x(options);
     ASSERT_TRUE(x.ok());
+    ASSERT_EQ(x.window_manager_failure(), "") << "(the desktops group of scripts/install-deps.sh installs it)";
     Process run({built_binary("boxbench")}, x.name());
     const Window box = box_of(x, run);
     ASSERT_NE(box, None);
@@ -579,5 +588,8 @@ TEST(Box, TitleFitsUnderOpenbox) {
     ASSERT_GT(in_wide, 40) << "no title found in the wide window's title bar";
     EXPECT_NEAR(in_box, in_wide, 1) << "the box's title is cut short";
 }
+
+INSTANTIATE_TEST_SUITE_P(Box, TitleFits, ::testing::Values("openbox", "kwin"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

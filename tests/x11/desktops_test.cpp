@@ -182,6 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Desktop{"metacity", "metacity", WindowGets::managed},
                       Desktop{"fluxbox", "fluxbox", WindowGets::managed},
                       Desktop{"icewm", "icewm", WindowGets::managed},
+                      Desktop{"kwin", "kwin", WindowGets::managed},
                       Desktop{"NoWindowManager", "", WindowGets::itself}),
     [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
 
