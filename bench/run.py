@@ -759,7 +759,10 @@ def draw_chart(rows, workdir, png):
         return False
     with open(data, "w") as f:
         for r in ran:
+            # Two lines under each pair of bars, so that the labels do not run
+            # into each other (gnuplot reads the \n in a quoted string).
             label = r.label.replace(", emulated by qemu-i386", " (qemu)")
+            label = label.replace(" on ", " on\\n", 1).replace(" under ", " under\\n", 1)
             f.write(f"\"{label}\" {statistics.median(r.program.rates):.1f} {statistics.median(r.floor.rates):.1f}\n")
     script = f"""
 set terminal pngcairo size 900,420 font "DejaVu Sans,10"
@@ -775,6 +778,7 @@ set yrange [100:*]
 set grid ytics
 set key top right
 set xtics nomirror
+set bmargin 4
 plot "{data}" using 2:xtic(1) title "boxbench" lc rgb "#3465a4", \\
      "" using 3 title "its floor" lc rgb "#babdb6"
 """
