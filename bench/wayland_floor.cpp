@@ -123,6 +123,28 @@ std::uint32_t read_ticks(wl_display* display, wl_surface* surface, wl_buffer* bu
 
 }  // namespace
 
+namespace {
+
+// The run's next box (the draws in the run's order), filled into the one
+// buffer clipped to the window, attached and damaged, ready to commit.
+inline void draw_next_box(Ranrot& generator, wl_surface* surface, wl_buffer* buffer, std::uint32_t* pixels) {
+    const std::uint32_t blue = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+    const std::uint32_t green = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+    const std::uint32_t red = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+    const int box_height = ranrot_draw(generator, 400);
+    const int box_width = ranrot_draw(generator, 400);
+    const int y = ranrot_draw(generator, 700);
+    const int x = ranrot_draw(generator, 1000);
+    const int right = std::min(x + box_width, width), bottom = std::min(y + box_height, height);
+    wl_surface_attach(surface, buffer, 0, 0);
+    if (right > x && bottom > y) {
+        pixman_fill(pixels, width, 32, x, y, right - x, bottom - y, 0xff000000u | red << 16 | green << 8 | blue);
+        wl_surface_damage_buffer(surface, x, y, right - x, bottom - y);
+    }
+}
+
+}  // namespace
+
 // Outside the anonymous namespace so that a profiler can be told to count
 // this function alone: it is the timed part.
 __attribute__((noinline)) void draw_frames(wl_display* display, wl_surface* surface, wl_buffer* buffer,
@@ -132,19 +154,7 @@ __attribute__((noinline)) void draw_frames(wl_display* display, wl_surface* surf
     for (int frame = 0; frame <= 50000; ++frame) {
         if (wl_display_prepare_read(display) == 0) wl_display_read_events(display);
         wl_display_dispatch_pending(display);
-        const std::uint32_t blue = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const std::uint32_t green = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const std::uint32_t red = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const int box_height = ranrot_draw(generator, 400);
-        const int box_width = ranrot_draw(generator, 400);
-        const int y = ranrot_draw(generator, 700);
-        const int x = ranrot_draw(generator, 1000);
-        const int right = std::min(x + box_width, width), bottom = std::min(y + box_height, height);
-        wl_surface_attach(surface, buffer, 0, 0);
-        if (right > x && bottom > y) {
-            pixman_fill(pixels, width, 32, x, y, right - x, bottom - y, 0xff000000u | red << 16 | green << 8 | blue);
-            wl_surface_damage_buffer(surface, x, y, right - x, bottom - y);
-        }
+        draw_next_box(generator, surface, buffer, pixels);
         wl_surface_commit(surface);
         flush(display);
     }
@@ -157,21 +167,9 @@ __attribute__((noinline)) void draw_paced_frames(wl_display* display, wl_surface
     Ranrot generator;
     ranrot_seed(generator, 250);
     for (int frame = 0; frame < paced_frames; ++frame) {
-        const std::uint32_t blue = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const std::uint32_t green = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const std::uint32_t red = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const int box_height = ranrot_draw(generator, 400);
-        const int box_width = ranrot_draw(generator, 400);
-        const int y = ranrot_draw(generator, 700);
-        const int x = ranrot_draw(generator, 1000);
-        const int right = std::min(x + box_width, width), bottom = std::min(y + box_height, height);
         bool shown = false;
         wl_callback_add_listener(wl_surface_frame(surface), &callback_listener, &shown);
-        wl_surface_attach(surface, buffer, 0, 0);
-        if (right > x && bottom > y) {
-            pixman_fill(pixels, width, 32, x, y, right - x, bottom - y, 0xff000000u | red << 16 | green << 8 | blue);
-            wl_surface_damage_buffer(surface, x, y, right - x, bottom - y);
-        }
+        draw_next_box(generator, surface, buffer, pixels);
         wl_surface_commit(surface);
         if (!dispatch_until(display, shown)) {
             std::fprintf(stderr, "wayland_floor: no frame callback within %d ms\n", timeout_ms);
