@@ -1,17 +1,7 @@
-# X11 and Wayland in one binary. Each backend is written as if it were the
-# only one, defining the operations of platform/platform.h; here each is
-# compiled with its own prefix on those names, and
+# X11 and Wayland in one binary. Each backend defines the operations of
+# platform/platform.h in its own namespace (x11::, wayland::);
 # platform/window_systems.cpp defines the real ones, handing each call to
 # the backend start_platform() chose.
-set(BOXBENCH_OPERATIONS start_platform open_window read_ticks dispatch_event begin_drawing fill_box
-    end_drawing close_window show_message end_platform)
-
-function(prefix_platform_operations target prefix)
-  foreach(operation IN LISTS BOXBENCH_OPERATIONS)
-    target_compile_definitions(${target} PRIVATE ${operation}=${prefix}${operation})
-  endforeach()
-endfunction()
-
 include(cmake/x11.cmake)
 include(cmake/wayland.cmake)
 

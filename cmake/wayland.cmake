@@ -37,9 +37,7 @@ add_library(boxbench_wayland STATIC
   platform/wayland/drawing.cpp
   platform/wayland/input.cpp
   platform/wayland/message_box.cpp
-  platform/wayland/operations.cpp
   platform/wayland/ticks.cpp
   platform/wayland/window.cpp)
 target_include_directories(boxbench_wayland PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(boxbench_wayland PUBLIC boxbench_core wayland_protocols PkgConfig::WAYLAND_EXTRAS)
-prefix_platform_operations(boxbench_wayland wayland_)

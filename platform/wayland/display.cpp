@@ -12,8 +12,8 @@
 #include <ctime>
 
 #include "backend.h"
+#include "operations.h"
 #include "platform/platform.h"
-#include "platform/window_systems.h"
 
 namespace wayland {
 
@@ -184,11 +184,8 @@ bool roundtrip(int timeout_ms) {
     return done;
 }
 
-}  // namespace wayland
 
-using namespace wayland;
-
-bool wayland_connect() {
+bool connect_to_compositor() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name) return false;
     wl_log_set_handler_client(on_wayland_log);
@@ -199,7 +196,7 @@ bool wayland_connect() {
 void start_platform() {
     // A write to a compositor that has gone must not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
-    if (!conn.display && !wayland_connect()) return;
+    if (!conn.display && !connect_to_compositor()) return;
     conn.registry = wl_display_get_registry(conn.display);
     wl_registry_add_listener(conn.registry, &registry_listener, nullptr);
     // The first round trip lists the globals, the second brings the events
@@ -223,3 +220,5 @@ void end_platform() {
                      failure_count == 1 ? "" : "s", first_failure);
     std::exit(0);
 }
+
+}  // namespace wayland

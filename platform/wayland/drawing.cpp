@@ -14,9 +14,10 @@
 #include <algorithm>
 
 #include "backend.h"
+#include "operations.h"
 #include "platform/platform.h"
 
-using namespace wayland;
+namespace wayland {
 
 void begin_drawing(int number) {
     end_drawing();
@@ -56,3 +57,5 @@ void end_drawing() {
     wl_surface_commit(slot->surface);
     flush();
 }
+
+}  // namespace wayland

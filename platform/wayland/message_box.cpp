@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "operations.h"
 #include "platform/message_box_layout.h"
 #include "platform/platform.h"
 
@@ -256,9 +257,6 @@ bool run_box(Box& box, const char* text) {
 
 }  // namespace
 
-}  // namespace wayland
-
-using namespace wayland;
 
 void show_message(const char* title, const char* text) {
     bool shown = false;
@@ -271,3 +269,5 @@ void show_message(const char* title, const char* text) {
     // Nothing on screen showed the result, or nobody saw it go: keep it.
     if (!shown) std::fprintf(stderr, "%s\n", text);
 }
+
+}  // namespace wayland

@@ -1,6 +1,7 @@
 // The tick counter, and the barrier that makes a reading mean "all drawing
 // so far is done".
 #include "backend.h"
+#include "operations.h"
 #include "platform/platform.h"
 
 namespace wayland {
@@ -44,11 +45,10 @@ bool wait_until_shown(WindowSlot& slot, int timeout_ms) {
     return shown;
 }
 
-}  // namespace wayland
-
-using namespace wayland;
 
 std::int32_t read_ticks() {
     finish_drawing();
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonic_ms()));
 }
+
+}  // namespace wayland

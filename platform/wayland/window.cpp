@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "backend.h"
+#include "operations.h"
 #include "platform/message_box_layout.h"
 #include "platform/event_queue.h"
 #include "platform/platform.h"
@@ -40,9 +41,6 @@ const xdg_toplevel_listener toplevel_listener = {on_toplevel_configure, on_tople
 
 }  // namespace
 
-}  // namespace wayland
-
-using namespace wayland;
 
 void open_window(int number, int, int, int width, int height, const char* title, WindowStyle) {
     if (!connected() || number < 0 || number >= max_windows) return;
@@ -120,3 +118,5 @@ int dispatch_event() {
     if (take_queued_event(queued)) return queued;
     return handled > 0 ? event_other : event_none;
 }
+
+}  // namespace wayland

@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "backend.h"
+#include "operations.h"
 #include "platform/platform.h"
 
 namespace x11 {
@@ -164,9 +165,6 @@ bool window_manager_supports(Atom hint) {
     return found;
 }
 
-}  // namespace x11
-
-using namespace x11;
 
 void start_platform() {
     // A write to a server that has gone must not kill the process.
@@ -209,3 +207,5 @@ void end_platform() {
                                        : "no window was open");
     std::exit(0);
 }
+
+}  // namespace x11

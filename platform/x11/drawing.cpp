@@ -4,9 +4,10 @@
 #include <X11/Xlib.h>
 
 #include "backend.h"
+#include "operations.h"
 #include "platform/platform.h"
 
-using namespace x11;
+namespace x11 {
 
 void begin_drawing(int number) {
     end_drawing();
@@ -34,3 +35,5 @@ void end_drawing() {
     conn.context = nullptr;
     if (connected()) XFlush(conn.display);
 }
+
+}  // namespace x11

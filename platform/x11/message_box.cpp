@@ -16,11 +16,12 @@
 #include <vector>
 
 #include "backend.h"
+#include "operations.h"
 #include "clipboard.h"
 #include "platform/message_box_layout.h"
 #include "platform/platform.h"
 
-using namespace x11;
+namespace x11 {
 
 namespace {
 
@@ -374,3 +375,5 @@ void show_message(const char* title, const char* text) {
     // Nothing on screen showed the result, or nobody saw it go: keep it.
     if (!shown) std::fprintf(stderr, "%s\n", text);
 }
+
+}  // namespace x11

@@ -4,9 +4,10 @@
 #include <X11/Xutil.h>
 
 #include "backend.h"
+#include "operations.h"
 #include "platform/platform.h"
 
-using namespace x11;
+namespace x11 {
 
 namespace {
 
@@ -31,3 +32,5 @@ std::int32_t read_ticks() {
     finish_drawing();
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonic_ms()));
 }
+
+}  // namespace x11

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "backend.h"
+#include "operations.h"
 #include "platform/message_box_layout.h"
 #include "platform/event_queue.h"
 #include "platform/platform.h"
@@ -411,9 +412,6 @@ int handle_event(XEvent& event) {
     }
 }
 
-}  // namespace x11
-
-using namespace x11;
 
 void open_window(int number, int, int, int width, int height, const char* title, WindowStyle) {
     if (!connected() || number < 0 || number >= max_windows) return;
@@ -481,3 +479,5 @@ int dispatch_event() {
     XNextEvent(conn.display, &event);
     return handle_event(event);
 }
+
+}  // namespace x11
