@@ -11,6 +11,7 @@ add_library(boxbench_x11 STATIC
   platform/x11/message_box.cpp
   platform/x11/monitor.cpp
   platform/x11/ticks.cpp
-  platform/x11/window.cpp)
+  platform/x11/window.cpp
+  platform/x11/window_manager.cpp)
 target_include_directories(boxbench_x11 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(boxbench_x11 PUBLIC boxbench_core X11::X11 X11::Xrandr PkgConfig::XFT)

@@ -1,6 +1,8 @@
-// State and helpers shared by the files of the X11 backend. Start reading at
-// display.cpp (connection, errors, end), then window.cpp, drawing.cpp,
-// ticks.cpp and message_box.cpp.
+// The X connection and the state every file of the X11 backend shares,
+// with the helpers display.cpp defines for them. Start reading at
+// display.cpp (connection, errors, end), then window.cpp and
+// window_manager.cpp, drawing.cpp, ticks.cpp and message_box.cpp;
+// operations.h lists what the run calls.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -75,54 +77,9 @@ inline bool connected() { return conn.display != nullptr && !conn.lost; }
 // The button-face colour of the background, RGB(240, 240, 240).
 constexpr std::uint32_t button_face = 0xf0f0f0u;
 
-// The primary monitor's rectangle (XRandR), or the whole screen without one.
-Rect primary_monitor();
-
 // Waits up to `timeout_ms` for something to read from the server; false when
 // the time ran out or the connection is gone.
 bool wait_for_input(int timeout_ms);
-
-// Handles one event addressed to the numbered windows or the selection:
-// close requests are queued, pings answered, map state tracked.
-int handle_event(XEvent& event);
-
-// Sets the common properties of a top-level window: titles in WM_NAME and
-// UTF-8 _NET_WM_NAME, WM_CLASS, WM_CLIENT_MACHINE and _NET_WM_PID, the
-// protocols, and fixed-size, program-placed normal hints.
-void set_top_level_properties(Window window, const char* title, const Rect& where);
-
-// Whether some window manager announces itself on the root window.
-bool window_manager_running();
-
-// Whether the running window manager lists `hint` in _NET_SUPPORTED.
-bool window_manager_supports(Atom hint);
-
-// A server timestamp, for requests that must not say CurrentTime: a
-// zero-length change to a property of `window` (which selects
-// PropertyChangeMask) and the time of its PropertyNotify. CurrentTime when
-// none came within a short bound.
-Time server_time(Window window);
-
-// The frame the window manager will draw around `window`, asked for before
-// the window is mapped (_NET_REQUEST_FRAME_EXTENTS); all zero where the
-// window manager does not say within a short bound. `window` selects
-// PropertyChangeMask.
-struct Extents {
-    long left = 0, right = 0, top = 0, bottom = 0;
-};
-Extents frame_extents_before_map(Window window);
-
-// After the map: moves `window` so that its frame, as the window manager
-// drew it, is centred on the primary monitor. `asked` is where it asked to
-// be. Window managers read a requested position as the frame's corner or
-// as the client's; a shift by the difference means the same to both. The
-// window's events stay queued.
-void centre_frame(Window window, const Rect& asked);
-
-// Gives `window` the keyboard focus as a well-behaved client asks for it:
-// from the window manager with _NET_ACTIVE_WINDOW and the timestamp, or
-// directly when there is no window manager.
-void activate(Window window, Time time);
 
 // Milliseconds from the monotonic clock.
 std::uint64_t monotonic_ms();

@@ -12,6 +12,7 @@
 
 #include "backend.h"
 #include "platform/message_box_layout.h"
+#include "window.h"
 
 namespace x11 {
 

@@ -1,6 +1,5 @@
 // The X connection: opening it, the error handlers that keep the run going,
 // and the end of the run. Every other file reaches the server through `conn`.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
@@ -128,43 +127,6 @@ bool wait_for_input(int timeout_ms) {
     pollfd fd{ConnectionNumber(conn.display), POLLIN, 0};
     return poll(&fd, 1, timeout_ms) > 0;
 }
-
-bool window_manager_running() {
-    if (!connected()) return false;
-    auto check = [](Window on) -> Window {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        Window found = None;
-        if (XGetWindowProperty(conn.display, on, conn.atoms.net_supporting_wm_check, 0, 1, False, XA_WINDOW,
-                               &type, &format, &count, &after, &data) == Success &&
-            data && type == XA_WINDOW && format == 32 && count == 1)
-            found = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
-        if (data) XFree(data);
-        return found;
-    };
-    // A stale property from a window manager that has gone names a window
-    // that no longer points at itself.
-    const Window child = check(conn.root);
-    return child != None && check(child) == child;
-}
-
-bool window_manager_supports(Atom hint) {
-    if (!window_manager_running()) return false;
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(conn.display, conn.root, conn.atoms.net_supported, 0, 1024, False, XA_ATOM, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 32)
-        for (unsigned long i = 0; i < count && !found; ++i) found = reinterpret_cast<Atom*>(data)[i] == hint;
-    if (data) XFree(data);
-    return found;
-}
-
 
 void start_platform() {
     // A write to a server that has gone must not kill the process.

@@ -16,10 +16,13 @@
 #include <vector>
 
 #include "backend.h"
-#include "operations.h"
 #include "clipboard.h"
+#include "monitor.h"
+#include "operations.h"
 #include "platform/message_box_layout.h"
 #include "platform/platform.h"
+#include "window.h"
+#include "window_manager.h"
 
 namespace x11 {
 

@@ -1,3 +1,6 @@
+// The primary monitor (see monitor.h): the one XRandR marks primary.
+#include "monitor.h"
+
 #include <X11/extensions/Xrandr.h>
 
 #include "backend.h"
