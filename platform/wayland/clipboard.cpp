@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "backend.h"
-#include "platform/message_box_layout.h"
+#include "platform/text_encoding.h"
 
 namespace wayland {
 
@@ -50,7 +50,7 @@ void clipboard_take(std::uint32_t serial, const std::string& latin1) {
     if (!connected() || !conn.data_devices || !conn.seat) return;
     if (!device) device = wl_data_device_manager_get_data_device(conn.data_devices, conn.seat);
     latin1_text = latin1;
-    utf8_text = message_box::utf8_from_latin1(latin1.c_str());
+    utf8_text = utf8_from_latin1(latin1.c_str());
     if (source) wl_data_source_destroy(source);
     source = wl_data_device_manager_create_data_source(conn.data_devices);
     wl_data_source_add_listener(source, &source_listener, nullptr);

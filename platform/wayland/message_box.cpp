@@ -1,10 +1,11 @@
 // The modal result box as a second xdg_toplevel, drawn with cairo (text
 // through fontconfig and FreeType) into one shm buffer at the output's
 // scale: a text area, a band with one OK button, Ctrl+C to copy it all.
-// Its sizes, copy text and input rules are the shared ones of
-// platform/message_box_layout.h; this file measures, draws and talks to the
-// compositor. Steps as in the X11 box: lay out, create, wait for the first configure,
-// loop, destroy; destroy always runs and frees what was made.
+// Its sizes, words and input rules are the shared ones of
+// platform/message_box_layout.h, message_box_text.h and message_box_input.h;
+// this file measures, draws and talks to the compositor. Steps as in the X11
+// box: lay out, create, wait for the first configure, loop, destroy; destroy
+// always runs and frees what was made.
 //
 // Where the compositor offers xdg-decoration, the box asks for server-side
 // decorations, so the compositor draws its title bar; where it does not
@@ -19,8 +20,11 @@
 
 #include "backend.h"
 #include "operations.h"
+#include "platform/message_box_input.h"
 #include "platform/message_box_layout.h"
+#include "platform/message_box_text.h"
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 
 namespace wayland {
 
@@ -216,7 +220,7 @@ void create(Box& box) {
     xdg_surface_add_listener(box.shell_surface, &surface_listener, &box);
     box.toplevel = xdg_surface_get_toplevel(box.shell_surface);
     xdg_toplevel_add_listener(box.toplevel, &toplevel_listener, &box);
-    xdg_toplevel_set_title(box.toplevel, message_box::utf8_from_latin1(box.title).c_str());
+    xdg_toplevel_set_title(box.toplevel, utf8_from_latin1(box.title).c_str());
     xdg_toplevel_set_app_id(box.toplevel, "boxbench");
     xdg_toplevel_set_min_size(box.toplevel, box.width, box.height);
     xdg_toplevel_set_max_size(box.toplevel, box.width, box.height);

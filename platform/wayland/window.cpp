@@ -8,9 +8,9 @@
 
 #include "backend.h"
 #include "operations.h"
-#include "platform/message_box_layout.h"
 #include "platform/event_queue.h"
 #include "platform/platform.h"
+#include "platform/text_encoding.h"
 
 namespace wayland {
 
@@ -61,7 +61,7 @@ void open_window(int number, int, int, int width, int height, const char* title,
     xdg_surface_add_listener(slot.shell_surface, &surface_listener, &slot);
     slot.toplevel = xdg_surface_get_toplevel(slot.shell_surface);
     xdg_toplevel_add_listener(slot.toplevel, &toplevel_listener, &slot);
-    xdg_toplevel_set_title(slot.toplevel, message_box::utf8_from_latin1(title).c_str());
+    xdg_toplevel_set_title(slot.toplevel, utf8_from_latin1(title).c_str());
     xdg_toplevel_set_app_id(slot.toplevel, "boxbench");
     xdg_toplevel_set_min_size(slot.toplevel, width, height);
     xdg_toplevel_set_max_size(slot.toplevel, width, height);

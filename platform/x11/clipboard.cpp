@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "backend.h"
-#include "platform/message_box_layout.h"
+#include "platform/text_encoding.h"
 #include "window.h"
 
 namespace x11 {
@@ -101,7 +101,7 @@ bool answer(const XSelectionRequestEvent& request, Atom property) {
 
 void clipboard_take(Window owner, Time time, const std::string& latin1) {
     latin1_text = latin1;
-    utf8_text = message_box::utf8_from_latin1(latin1.c_str());
+    utf8_text = utf8_from_latin1(latin1.c_str());
     XSetSelectionOwner(conn.display, conn.atoms.clipboard, owner, time);
     owner_window = XGetSelectionOwner(conn.display, conn.atoms.clipboard) == owner ? owner : None;
     owned_since = time;

@@ -1,7 +1,8 @@
 // The modal result box, drawn with Xlib and Xft: a text area, a band with
-// one OK button, Ctrl+C to copy it all. Its sizes, copy text and input rules
-// are the shared ones of platform/message_box_layout.h; this file measures,
-// draws and talks to the server. Steps: lay out, create, wait until mapped,
+// one OK button, Ctrl+C to copy it all. Its sizes, words and input rules
+// are the shared ones of platform/message_box_layout.h, message_box_text.h
+// and message_box_input.h; this file measures, draws and talks to the
+// server (the window manager through window_manager.h). Steps: lay out, create, wait until mapped,
 // loop, destroy; destroy always runs and frees what was made.
 #include <X11/Xatom.h>
 #include <X11/Xft/Xft.h>
@@ -19,7 +20,9 @@
 #include "clipboard.h"
 #include "monitor.h"
 #include "operations.h"
+#include "platform/message_box_input.h"
 #include "platform/message_box_layout.h"
+#include "platform/message_box_text.h"
 #include "platform/platform.h"
 #include "window.h"
 #include "window_manager.h"

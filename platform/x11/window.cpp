@@ -18,7 +18,7 @@
 #include "operations.h"
 #include "platform/event_queue.h"
 #include "platform/platform.h"
-#include "platform/message_box_layout.h"
+#include "platform/text_encoding.h"
 #include "window_manager.h"
 
 namespace x11 {
@@ -85,7 +85,7 @@ void set_top_level_properties(Window window, const char* title, const Rect& wher
                      &size, &wm, &klass);
     if (has_name) XFree(name.value);
 
-    const std::string utf8 = message_box::utf8_from_latin1(title);
+    const std::string utf8 = utf8_from_latin1(title);
     XChangeProperty(conn.display, window, conn.atoms.net_wm_name, conn.atoms.utf8_string, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
     long pid = static_cast<long>(getpid());
