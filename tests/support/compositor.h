@@ -3,6 +3,8 @@
 // unprivileged user (sway refuses root), with what the tests see through
 // them: windows (sway's IPC), screenshots (grim, weston's screenshooter)
 // and the tools a person's keyboard, pointer and clipboard stand in for.
+// Starting and running tools: compositor.cpp; windows:
+// compositor_windows.cpp; images and their comparison: image.h.
 #pragma once
 
 #include <sys/types.h>
@@ -12,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "xsession.h"
+#include "image.h"
+#include "process.h"
 
 enum class CompositorKind { sway, weston };
 
@@ -23,12 +26,6 @@ struct CompositorOptions {
     int scale = 1;
     // sway only: Xwayland on, so X clients run under it (see x_display()).
     bool xwayland = false;
-};
-
-// A screenshot: width x height pixels as 0x00BBGGRR, top row first.
-struct Image {
-    int width = 0, height = 0;
-    std::vector<std::uint32_t> pixels;
 };
 
 class Compositor {
@@ -54,7 +51,7 @@ public:
     std::string run(const std::vector<std::string>& argv, int* exit_code = nullptr,
                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-    // sway only: a window as its IPC tells it.
+    // sway only: a window as its IPC tells it (compositor_windows.cpp).
     struct Window {
         std::string title, app_id, border;
         int x = 0, y = 0, width = 0, height = 0;  // the content area on the output
@@ -75,13 +72,3 @@ private:
     pid_t pid_ = -1;
     std::string dir_, socket_, log_, x_display_;
 };
-
-// Counts the pixels of the width x height area at (x, y) of `shot` that
-// differ from `want` (0x00BBGGRR, top row first); -1 when the area is not
-// inside the shot. `first` names the first difference.
-long wrong_pixels_at(const Image& shot, int x, int y, const std::vector<std::uint32_t>& want, int width, int height,
-                     std::string& first);
-
-// Where in `shot` the width x height picture `want` sits, found by its
-// corners and middle; false when it is nowhere.
-bool find_picture(const Image& shot, const std::vector<std::uint32_t>& want, int width, int height, int& x, int& y);

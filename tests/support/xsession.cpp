@@ -1,94 +1,21 @@
+// A private Xvfb with a real window manager, and what the tests ask it
+// (see xsession.h). Start at XSession::XSession.
 #include "xsession.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <stdexcept>
 #include <thread>
 
+#include "waits.h"
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Asks `ready` every 20 ms, as a person glancing at the screen would, until
-// it holds or `timeout` has passed; whether it held.
-template <typename Ready>
-bool poll_until(Ready ready, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!ready()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-std::string temp_file(const char* stem) {
-    std::string path = std::string("/tmp/boxbench-test-") + stem + "-XXXXXX";
-    std::vector<char> buffer(path.begin(), path.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    close(fd);
-    return buffer.data();
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-Environment on_display(const std::string& display) { return {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}}; }
-
-pid_t spawn(const std::vector<std::string>& argv, const Environment& environment, int out_fd, int err_fd,
-            int keep_fd = -1) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    setpgid(0, 0);
-    for (const auto& [name, value] : environment) {
-        if (!value.empty())
-            setenv(name.c_str(), value.c_str(), 1);
-        else
-            unsetenv(name.c_str());
-    }
-    const int null_fd = open("/dev/null", O_RDWR);
-    dup2(null_fd, 0);
-    dup2(out_fd >= 0 ? out_fd : null_fd, 1);
-    dup2(err_fd >= 0 ? err_fd : null_fd, 2);
-    for (int fd = 3; fd < 256; ++fd)
-        if (fd != keep_fd) close(fd);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-void stop(pid_t& pid, int sig) {
-    if (pid <= 0) return;
-    kill(-pid, sig);
-    kill(pid, sig);
-    int status;
-    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    pid = -1;
-}
 
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
@@ -167,66 +94,6 @@ Environment window_manager_environment(const std::string& name, const std::strin
 
 }  // namespace
 
-Process::Process(const std::vector<std::string>& argv, const std::string& display)
-    : Process(argv, on_display(display)) {}
-
-Process::Process(const std::vector<std::string>& argv, const Environment& environment)
-    : out_path_(temp_file("out")), err_path_(temp_file("err")) {
-    const int out = open(out_path_.c_str(), O_WRONLY | O_TRUNC);
-    const int err = open(err_path_.c_str(), O_WRONLY | O_TRUNC);
-    pid_ = spawn(argv, environment, out, err);
-    close(out);
-    close(err);
-}
-
-Process::~Process() {
-    if (pid_ > 0 && running()) kill_now();
-    unlink(out_path_.c_str());
-    unlink(err_path_.c_str());
-}
-
-bool Process::running() {
-    if (pid_ <= 0) return false;
-    int status;
-    const pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == 0) return true;
-    if (r == pid_) {
-        if (WIFEXITED(status)) exit_code_ = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) signal_ = WTERMSIG(status);
-    }
-    pid_ = -pid_;  // reaped; keep it for nothing but the record
-    return false;
-}
-
-bool Process::wait(std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (running()) {
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-bool Process::wait_for_output(const std::string& text, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-        if (output().find(text) != std::string::npos) return true;
-        if (!running()) return output().find(text) != std::string::npos;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-void Process::kill_now() {
-    if (pid_ <= 0) return;
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    wait(std::chrono::seconds(10));
-}
-
-std::string Process::output() const { return read_file(out_path_); }
-std::string Process::errors() const { return read_file(err_path_); }
-
 XSession::XSession(const ServerOptions& options) {
     int fds[2];
     if (pipe(fds) != 0) return;
@@ -292,9 +159,9 @@ void XSession::start_window_manager(const std::string& name) {
 }
 
 XSession::~XSession() {
-    stop(window_manager_, SIGTERM);
+    stop_process(window_manager_, SIGTERM);
     if (display_) XCloseDisplay(display_);
-    stop(server_, SIGTERM);
+    stop_process(server_, SIGTERM);
     std::error_code ignored;
     if (!home_.empty()) std::filesystem::remove_all(home_, ignored);
 }
@@ -303,7 +170,7 @@ void XSession::kill_server() {
     // The test's own connection goes first, or Xlib would end the test.
     if (display_) XCloseDisplay(display_);
     display_ = nullptr;
-    stop(server_, SIGKILL);
+    stop_process(server_, SIGKILL);
 }
 
 std::string XSession::run(const std::vector<std::string>& argv, int* exit_code) {
@@ -362,5 +229,3 @@ std::string XSession::property_string(Window window, const char* property) {
     if (data) XFree(data);
     return result;
 }
-
-std::string built_binary(const char* name) { return std::string(BOXBENCH_BINARY_DIR) + "/" + name; }

@@ -1,7 +1,7 @@
-// Real parts for the tests: a private Xvfb on a free display number, a real
-// window manager on it (openbox unless a test names another), processes
-// started against it, and the command-line tools a person's keyboard and
-// clipboard stand in for.
+// Real parts for the X11 tests: a private Xvfb on a free display number, a
+// real window manager on it (openbox unless a test names another), and the
+// command-line tools a person's keyboard and clipboard stand in for, run on
+// it. Programs are started on it with Process (process.h).
 #pragma once
 
 #include <X11/Xlib.h>
@@ -9,42 +9,9 @@
 
 #include <chrono>
 #include <string>
-#include <utility>
 #include <vector>
 
-// Changes to a child's environment: each name with its value; an empty
-// value removes the variable.
-using Environment = std::vector<std::pair<std::string, std::string>>;
-
-// A child process with its standard output and error collected in files.
-class Process {
-public:
-    // On X display `display` (none when empty), never on a Wayland
-    // compositor the test itself may run under.
-    Process(const std::vector<std::string>& argv, const std::string& display);
-    Process(const std::vector<std::string>& argv, const Environment& environment);
-    ~Process();
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    // Waits for the exit; false on timeout. exit_code() is -1 after a signal.
-    bool wait(std::chrono::milliseconds timeout);
-    bool running();
-    // Waits until standard output holds `text`; false on timeout or exit.
-    bool wait_for_output(const std::string& text, std::chrono::milliseconds timeout);
-    void kill_now();
-    int exit_code() const { return exit_code_; }
-    int signal() const { return signal_; }
-    std::string output() const;
-    std::string errors() const;
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    int exit_code_ = -1;
-    int signal_ = 0;
-    std::string out_path_, err_path_;
-};
+#include "process.h"
 
 struct ServerOptions {
     int width = 1280;
@@ -98,6 +65,3 @@ private:
     std::string name_;
     Display* display_ = nullptr;
 };
-
-// Path of a binary built alongside the tests (set by CMake).
-std::string built_binary(const char* name);

@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "tests/support/compositor.h"
+// The choice between window systems needs an X server beside the compositor.
+#include "tests/support/xsession.h"
 
 namespace {
 
