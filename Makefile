@@ -30,8 +30,9 @@ deps:
 test-deps: deps
 	scripts/install-deps.sh desktops
 
-# The native build: the X11 program, its tests, and the native side of the
-# Windows tests (they need no Wine to build, only to run).
+# The native build: the program (X11 and Wayland in one binary), its tests,
+# and the native side of the Windows tests (they need no Wine to build,
+# only to run).
 build: deps
 	$(WITHIN) 300 "configuring $(BUILD)" cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DBOXBENCH_WIN32_DIR=$(abspath $(WINDOWS_BUILD))

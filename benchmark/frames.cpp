@@ -1,3 +1,5 @@
+// The frame loop: where the benchmark's whole cost is spent, one box per
+// frame through the layer of platform/platform.h. Start at run_frames().
 #include "frames.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,5 @@
+// The frame loop, the timed part of the run; main.cpp calls it between
+// two tick readings.
 #pragma once
 
 // The timed part of the run: seeds the generator and draws 50,001 random

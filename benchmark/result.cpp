@@ -1,3 +1,4 @@
+// The rate and the result text (see result.h).
 #include "result.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,5 @@
+// The layer's own events (see event_queue.h), in a fixed ring: queuing
+// allocates nothing.
 #include "event_queue.h"
 
 namespace {

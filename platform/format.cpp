@@ -1,3 +1,4 @@
+// format_number() of platform.h: printf's own rounding, for the result text.
 #include <cstdio>
 
 #include "platform.h"

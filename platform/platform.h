@@ -1,10 +1,13 @@
 // The thin layer between the benchmark run and the window system.
 //
 // Each function is one operation of the run, named as the run names it.
-// platform/x11/ and platform/win32/ implement the same list; the portable
-// pieces (generator, colour, number formatting) live beside this header.
-// Nothing here exposes a window-system type: windows are small numbers
-// chosen by the caller, colours are 0x00BBGGRR integers.
+// Three backends implement the list: platform/x11/ and platform/wayland/
+// in namespaces of their own (x11::fill_box, wayland::fill_box, declared
+// in each one's operations.h), between which platform/window_systems.cpp
+// chooses at start, and platform/win32/, the only backend of the Windows
+// build, under these very names. Nothing here exposes a window-system
+// type: windows are small numbers chosen by the caller, colours are
+// 0x00BBGGRR integers.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +65,7 @@ void show_message(const char* title, const char* text);
 // process with exit code 0.
 [[noreturn]] void end_platform();
 
-// --- Portable pieces, shared by every backend -------------------------------
+// --- Portable pieces the run and the tests use (ranrot.cpp, format.cpp) ---
 
 // Resets the generator; the draws that follow form one fixed sequence.
 void seed_random(std::int32_t seed);

@@ -1,3 +1,5 @@
+// The RANROT generator (see ranrot.h), and the one generator behind
+// seed_random() and draw_random() of platform.h.
 #include "ranrot.h"
 
 #include "platform.h"

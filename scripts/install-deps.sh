@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what a group of make targets needs, and only what is missing:
-#   x11      build, run and test the X11 program (xfce4-settings: a real
+#   x11      build, run and test on X11 (xfce4-settings: a real
 #            clipboard manager for the tests)
 #   windows  cross-build boxbench.exe and run it under Wine (32-bit)
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,

@@ -1,7 +1,10 @@
-// State and helpers shared by the files of the Wayland backend. Start
-// reading at display.cpp (connection, globals, errors, end), then
-// window.cpp, drawing.cpp, ticks.cpp and message_box.cpp; they mirror the
-// X11 backend's files of the same names.
+// The compositor connection and the state every file of the Wayland
+// backend shares, with the helpers display.cpp defines for them (and
+// ticks.cpp's wait_until_shown). Start reading at display.cpp (connection,
+// globals, errors, end), then window.cpp, drawing.cpp, ticks.cpp and
+// message_box.cpp; operations.h lists what the run calls. A file that does
+// the same job as one of the X11 backend's has its name; buffer.cpp and
+// input.cpp, which X11 does without, say why in their opening lines.
 #pragma once
 
 #include <wayland-client.h>
@@ -10,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "buffer.h"
 #include "wayland-xdg-decoration-client-protocol.h"
 #include "wayland-xdg-shell-client-protocol.h"
 
@@ -17,15 +21,6 @@ namespace wayland {
 
 struct Rect {
     int x, y, width, height;
-};
-
-// One wl_shm buffer of XRGB8888 pixels, mapped into our memory.
-struct Buffer {
-    wl_buffer* buffer = nullptr;
-    std::uint32_t* pixels = nullptr;
-    int width = 0, height = 0;
-    int stride = 0;  // bytes per row
-    std::size_t size = 0;
 };
 
 constexpr int max_windows = 8;
@@ -96,11 +91,6 @@ bool roundtrip(int timeout_ms);
 // (a frame callback on a commit of one unchanged pixel).
 bool wait_until_shown(WindowSlot& slot, int timeout_ms);
 
-// A buffer of width x height pixels filled with `pixel`; an empty one when
-// shared memory cannot be had (recorded).
-Buffer create_buffer(int width, int height, std::uint32_t pixel);
-void destroy_buffer(Buffer& buffer);
-
 // Milliseconds from the monotonic clock.
 std::uint64_t monotonic_ms();
 
@@ -111,28 +101,5 @@ void record_failure(const char* what);
 // Marks the connection gone (the compositor died or sent a protocol
 // error), recording why.
 void lose_connection(const char* what);
-
-// The seat's keyboard and pointer go to whoever listens: the box while it
-// is up; otherwise input only becomes an event for dispatch_event().
-struct InputListener {
-    virtual void key(std::uint32_t serial, std::uint32_t key, std::uint32_t keysym, bool pressed, bool control) = 0;
-    virtual void pointer_button(std::uint32_t button, bool pressed, double x, double y) = 0;
-    virtual void pointer_motion(double x, double y) = 0;
-    virtual wl_surface* surface() const = 0;
-
-protected:
-    ~InputListener() = default;
-};
-void set_input_listener(InputListener* listener);
-
-// Creates the seat's devices once the seat tells what it has.
-void listen_to_seat();
-
-// Offers `latin1` as the selection (the clipboard), as of the input event
-// with `serial`; it is served while the connection lasts.
-void clipboard_take(std::uint32_t serial, const std::string& latin1);
-
-// Withdraws the offer (the box is about to go).
-void clipboard_release();
 
 }  // namespace wayland

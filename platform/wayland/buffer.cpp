@@ -1,5 +1,8 @@
 // Shared-memory buffers: one memfd per buffer, mapped here and handed to the
-// compositor as a wl_shm pool holding that one buffer.
+// compositor as a wl_shm pool holding that one buffer. The X11 backend has
+// no such file: there the server keeps a window's pixels, here the client.
+#include "buffer.h"
+
 #include <pixman.h>
 #include <sys/mman.h>
 #include <unistd.h>

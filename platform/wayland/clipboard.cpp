@@ -1,5 +1,7 @@
 // The selection (the clipboard), offered through the seat's wl_data_device
 // while the box holds text.
+#include "clipboard.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 

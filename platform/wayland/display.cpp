@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "backend.h"
+#include "input.h"
 #include "operations.h"
 #include "platform/platform.h"
 

@@ -1,6 +1,11 @@
 // The seat's keyboard (keys through xkbcommon) and pointer. While the result
 // box is up they go to it; during the run a key or button only becomes an
-// input event for dispatch_event().
+// input event for dispatch_event(). The X11 backend has no such file: the
+// server sends input to each window as events, which its window and box
+// code read where they read the rest; here input comes from the seat's own
+// devices.
+#include "input.h"
+
 #include <sys/mman.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "backend.h"
+#include "clipboard.h"
+#include "input.h"
 #include "operations.h"
 #include "platform/message_box_input.h"
 #include "platform/message_box_layout.h"

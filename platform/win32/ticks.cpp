@@ -1,3 +1,4 @@
+// The Win32 tick counter: GetTickCount, milliseconds that wrap at 2^32.
 #include <windows.h>
 
 #include "platform/platform.h"

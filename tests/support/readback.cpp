@@ -1,3 +1,5 @@
+// Reading a window back from the X server and comparing it with the
+// pixels it should hold (see readback.h).
 #include "readback.h"
 
 #include <X11/Xutil.h>

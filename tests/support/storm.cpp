@@ -1,3 +1,5 @@
+// The storm thrown at a window (see storm.h): close requests and input
+// sent to it as events, clicks through xdotool. Start at Storm::run().
 #include "storm.h"
 
 #include <X11/keysym.h>

@@ -1,3 +1,5 @@
+// GoogleTest's Notification on a Win32 event, for the cross build's
+// threading port (gtest-port.h beside it).
 #include <windows.h>
 
 #include "gtest/internal/custom/gtest-port.h"
