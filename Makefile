@@ -5,6 +5,7 @@
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
 #   make bench  measure boxbench beside a bare client on each window system here (bench/results.md)
 #   make pictures  remake the README's pictures in docs/
+#   make diagram  remake docs/layers.png, the path a frame takes, from docs/layers.dot
 #   make clean  remove both builds and the Wine prefix
 BUILD ?= build
 JOBS ?= 2
@@ -18,7 +19,7 @@ PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
 # One phase of `make test`, timed: $(call phase,NAME,TARGET).
 phase = scripts/phase "$(1)" $(MAKE) --no-print-directory $(2)
 
-.PHONY: all deps test-deps build run test test-native test-windows clean bench pictures \
+.PHONY: all deps test-deps build run test test-native test-windows clean bench pictures diagram \
         windows windows-deps windows-build windows-prefix
 
 all: build
@@ -87,6 +88,12 @@ bench: build
 pictures: build
 	scripts/install-deps.sh bench
 	scripts/make-pictures.sh $(BUILD)
+
+# The layer diagram of docs/architecture.md; Graphviz is installed here
+# only, not for the build or the tests.
+diagram:
+	scripts/install-deps.sh docs
+	$(WITHIN) 60 "drawing docs/layers.png" dot -Tpng -Gdpi=96 docs/layers.dot -o docs/layers.png
 
 # Wine's processes of the prefix end before it goes.
 clean:

@@ -12,6 +12,7 @@
 #   desktops the window managers of the desktop matrix (xfwm4 and kwin with a
 #            session bus, fluxbox with its background setter, kwin with its
 #            Breeze title bar), and sway with Xwayland
+#   docs     the layer diagram in docs/ (Graphviz), for `make diagram` only
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
 set -eu
@@ -28,6 +29,7 @@ packages_for() {
                       sway weston grim wtype wl-clipboard xwayland ;;
         desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm kwin-x11 kwin-style-breeze dbus \
                        sway xwayland ;;
+        docs) echo graphviz ;;
         qemu) echo qemu-user-static ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
