@@ -4,7 +4,7 @@
 #               build's under Wine
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
 #   make bench  measure boxbench beside a bare client on each window system here (bench/results.md)
-#   make pictures  remake the README's pictures in docs/
+#   make pictures  remake the pictures of the window and the result box in docs/
 #   make diagram  remake docs/layers.png, the path a frame takes, from docs/layers.dot
 #   make clean  remove both builds and the Wine prefix
 BUILD ?= build
