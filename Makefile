@@ -3,6 +3,7 @@
 #   make test   build and run every test: the native group, then the Windows
 #               build's under Wine
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
+#   make icon   remake packaging/boxbench.ico and .png from the run's first boxes
 #   make bench  measure boxbench beside a bare client on each window system here (bench/results.md)
 #   make pictures  remake the README's pictures in docs/
 #   make clean  remove both builds and the Wine prefix
@@ -19,7 +20,7 @@ PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
 phase = scripts/phase "$(1)" $(MAKE) --no-print-directory $(2)
 
 .PHONY: all deps test-deps build run test test-native test-windows clean bench pictures \
-        windows windows-deps windows-build windows-prefix
+        windows windows-deps windows-build windows-prefix icon
 
 all: build
 
@@ -78,6 +79,9 @@ windows-prefix: windows-deps
 	tests/win32/wine-run $(PREFIX) --prepare
 
 windows: windows-build windows-prefix
+
+icon: build
+	$(BUILD)/make_icon packaging
 
 bench: build
 	scripts/install-deps.sh bench
