@@ -3,7 +3,7 @@
 #   x11      build, run and test the X11 program (xfce4-settings: a real
 #            clipboard manager for the tests; zlib for the icon's PNG,
 #            desktop-file-utils to check the desktop entry)
-#   windows  cross-build boxbench.exe and run it under Wine (32-bit)
+#   windows  cross-build boxbench.exe, run it under Wine (32-bit), zip it
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
 #            xwd; the window systems it compares: Xorg's dummy driver, sway with
 #            Xwayland, weston; gnuplot for its chart)
@@ -22,7 +22,8 @@ packages_for() {
         x11) echo cmake make g++ pkg-config libx11-dev libxft-dev libxrandr-dev libgtest-dev \
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core \
                   xfce4-settings dbus-daemon zlib1g-dev desktop-file-utils ;;
-        windows) echo g++-mingw-w64-i686-win32 mingw-w64-i686-dev googletest wine wine32:i386 wine32-preloader:i386 wine64 ;;
+        windows) echo g++-mingw-w64-i686-win32 mingw-w64-i686-dev googletest wine wine32:i386 wine32-preloader:i386 wine64 \
+                  zip unzip ;;
         bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \
                     sway xwayland weston ;;
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
