@@ -1,9 +1,8 @@
 #!/bin/sh
 # Installs what a group of make targets needs, and only what is missing:
 #   x11      build, run and test the X11 program (xfce4-settings: a real
-#            clipboard manager for the tests; zlib for the icon's PNG,
-#            desktop-file-utils to check the desktop entry)
-#   windows  cross-build boxbench.exe, run it under Wine (32-bit), zip it
+#            clipboard manager for the tests)
+#   windows  cross-build boxbench.exe and run it under Wine (32-bit)
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
 #            xwd; the window systems it compares: Xorg's dummy driver, sway with
 #            Xwayland, weston; gnuplot for its chart)
@@ -15,6 +14,8 @@
 #            Breeze title bar), and sway with Xwayland
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
+# x11 also brings zlib (the icon's PNG) and desktop-file-utils (to check the
+# desktop entry); windows brings zip and unzip (the zip and its test).
 set -eu
 
 packages_for() {
