@@ -3,6 +3,8 @@
 #   make test   build and run every test: the native group, then the Windows
 #               build's under Wine
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
+#   make windows-dist  the zip to hand around, build-windows/boxbench-VERSION-win32.zip
+#   make icon   remake packaging/boxbench.ico and .png from the run's first boxes
 #   make bench  measure boxbench beside a bare client on each window system here (bench/results.md)
 #   make pictures  remake the pictures of the window and the result box in docs/
 #   make diagram  remake docs/layers.png, the path a frame takes, from docs/layers.dot
@@ -20,7 +22,7 @@ PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
 phase = scripts/phase "$(1)" $(MAKE) --no-print-directory $(2)
 
 .PHONY: all deps test-deps build run test test-native test-windows clean bench pictures diagram \
-        windows windows-deps windows-build windows-prefix
+        windows windows-deps windows-build windows-prefix windows-dist icon
 
 all: build
 
@@ -80,6 +82,14 @@ windows-prefix: windows-deps
 	tests/win32/wine-run $(PREFIX) --prepare
 
 windows: windows-build windows-prefix
+
+# The Windows build makes the zip with the program (packaging/CMakeLists.txt);
+# this names it.
+windows-dist: windows-build
+	@ls -l $(WINDOWS_BUILD)/boxbench-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_BUILD)/CMakeCache.txt)-win32.zip
+
+icon: build
+	$(BUILD)/make_icon packaging
 
 bench: build
 	scripts/install-deps.sh bench

@@ -10,8 +10,10 @@ add_link_options(-static)
 add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501)
 add_link_options(-Wl,--major-subsystem-version,5,--minor-subsystem-version,1
                  -Wl,--major-os-version,5,--minor-os-version,1)
-# A release program carries no symbols or debug sections.
-add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
+# A release program carries no symbols or debug sections, and no link
+# time: the same sources make the same bytes, so the zip's program is the
+# one the tests ran however often it is rebuilt.
+add_link_options($<$<CONFIG:Release,MinSizeRel>:-s> -Wl,--no-insert-timestamp)
 # The GUI subsystem: no console window opens beside the benchmark.
 set(CMAKE_WIN32_EXECUTABLE ON)
 
@@ -25,14 +27,22 @@ target_include_directories(boxbench_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(boxbench_platform PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
 target_link_libraries(boxbench_platform PUBLIC user32 gdi32 comctl32 ole32)
 # The manifest is a resource of each program built on the backend; in a
-# static library nothing would pull it into the .exe.
-target_sources(boxbench_platform INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/boxbench.rc)
+# static library nothing would pull it into the .exe. It carries the
+# program's version, filled in here. Compiled once, here, where its
+# dependency on the written manifest holds (a source's properties hold only
+# in its own directory), and linked into every program that links the
+# backend.
+set(BOXBENCH_RESOURCES ${PROJECT_BINARY_DIR}/resources)
+configure_file(platform/win32/boxbench.manifest ${BOXBENCH_RESOURCES}/boxbench.exe.manifest @ONLY)
+add_library(boxbench_manifest OBJECT platform/win32/boxbench.rc)
+target_include_directories(boxbench_manifest PRIVATE ${BOXBENCH_RESOURCES})
 set_source_files_properties(platform/win32/boxbench.rc PROPERTIES
-  OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/platform/win32/boxbench.manifest)
+  OBJECT_DEPENDS ${BOXBENCH_RESOURCES}/boxbench.exe.manifest)
+target_sources(boxbench_platform INTERFACE $<TARGET_OBJECTS:boxbench_manifest>)
 
 # Test programs run under Wine, in a prefix of this build's own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/win32/wine-run ${CMAKE_BINARY_DIR}/wineprefix)
 
 # The floor of the speed comparison: the same calls per frame, hand-written.
-add_executable(win32_floor bench/win32/floor.cpp platform/win32/boxbench.rc)
+add_executable(win32_floor bench/win32/floor.cpp $<TARGET_OBJECTS:boxbench_manifest>)
 target_link_libraries(win32_floor PRIVATE boxbench_core user32 gdi32)

@@ -15,14 +15,17 @@
 #   docs     the layer diagram in docs/ (Graphviz), for `make diagram` only
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
+# x11 also brings zlib (the icon's PNG) and desktop-file-utils (to check the
+# desktop entry); windows brings zip and unzip (the zip and its test).
 set -eu
 
 packages_for() {
     case "$1" in
         x11) echo cmake make g++ pkg-config libx11-dev libxft-dev libxrandr-dev libgtest-dev \
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core \
-                  xfce4-settings dbus-daemon ;;
-        windows) echo g++-mingw-w64-i686-win32 mingw-w64-i686-dev googletest wine wine32:i386 wine32-preloader:i386 wine64 ;;
+                  xfce4-settings dbus-daemon zlib1g-dev desktop-file-utils ;;
+        windows) echo g++-mingw-w64-i686-win32 mingw-w64-i686-dev googletest wine wine32:i386 wine32-preloader:i386 wine64 \
+                  zip unzip ;;
         bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \
                     sway xwayland weston ;;
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \

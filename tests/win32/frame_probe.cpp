@@ -1,12 +1,16 @@
 // The run's frames through the Win32 backend, then the window read back in
 // the same process: a BitBlt from the window's DC into a 32-bit DIB section,
 // compared pixel by pixel with the in-memory rendering of the same boxes.
-// Prints "pixels wrong=N" (with the first difference) and "drawn", then
+// Prints "pixels wrong=N" (with the first difference), what the system
+// tells the process on DPI ("dpi=N awareness=A", A as Windows 10's
+// DPI_AWARENESS: 0 unaware, 1 system, 2 per monitor; then the manifest's
+// dpiAware and dpiAwareness as the system read them), and "drawn", then
 // keeps the window up, handling its messages, until it is killed, so that
 // a test can also read what reached the X server.
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "benchmark/frames.h"
@@ -53,6 +57,44 @@ std::vector<std::uint32_t> read_back() {
     return pixels;
 }
 
+// A function of `dll` looked up at run time, since older Windows lack it
+// (through void (*)(), the pointer type any function's may be cast from).
+template <typename Function>
+Function system_function(const char* dll, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA(dll), name)));
+}
+
+// A setting of the process's manifest as the system read it into its
+// activation context (Windows 7 and later), "" when there is none.
+std::string manifest_setting(const wchar_t* space, const wchar_t* name) {
+    const auto query = system_function<BOOL(WINAPI*)(DWORD, HANDLE, const wchar_t*, const wchar_t*, wchar_t*, SIZE_T,
+                                                     SIZE_T*)>("kernel32.dll", "QueryActCtxSettingsW");
+    wchar_t value[128] = L"";
+    if (!query || !query(0, nullptr, space, name, value, 128, nullptr)) return "";
+    std::string text;
+    for (const wchar_t* c = value; *c; ++c) text += static_cast<char>(*c);
+    return text;
+}
+
+// The screen's dots per inch as the process sees them, its DPI awareness
+// as Windows 10 reports it, and the DPI settings of its manifest.
+void report_dpi() {
+    const HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    using Context = HANDLE;
+    const auto thread_context = system_function<Context(WINAPI*)()>("user32.dll", "GetThreadDpiAwarenessContext");
+    const auto awareness_of =
+        system_function<int(WINAPI*)(Context)>("user32.dll", "GetAwarenessFromDpiAwarenessContext");
+    if (thread_context && awareness_of)
+        std::printf("dpi=%d awareness=%d\n", dpi, awareness_of(thread_context()));
+    else
+        std::printf("dpi=%d awareness=unknown\n", dpi);
+    std::printf("dpiAware=\"%s\" dpiAwareness=\"%s\"\n",
+                manifest_setting(L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware").c_str(),
+                manifest_setting(L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness").c_str());
+}
+
 }  // namespace
 
 int main() {
@@ -78,6 +120,7 @@ int main() {
             }
         std::printf("pixels wrong=%ld%s\n", wrong, first);
     }
+    report_dpi();
     std::printf("drawn\n");
     std::fflush(stdout);
 

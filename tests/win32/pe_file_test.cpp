@@ -1,15 +1,21 @@
 // boxbench.exe as a file: a 32-bit x86 program of the GUI subsystem that
-// carries the common-controls 6 manifest as resource 1 of type 24, needs
-// no DLL that a clean Windows lacks, imports only functions that Windows XP
-// SP3 has, asks for no newer loader than XP's, and carries no symbols.
-// Read with a small PE reader of its own.
+// carries its manifest as resource 1 of type 24 (common controls 6, DPI
+// awareness, the supported Windows versions, in a form XP accepts), its
+// version details and its icon, needs no DLL that a clean Windows lacks,
+// imports only functions that Windows XP SP3 has, asks for no newer loader
+// than XP's, and carries no symbols. Read with a small PE reader of its
+// own; the expected version is the build's (CMakeLists.txt's project()).
 #include <gtest/gtest.h>
+
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -151,6 +157,69 @@ private:
 
 const std::string exe = std::string(BOXBENCH_WIN32_DIR) + "/boxbench.exe";
 
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t le(const std::string& data, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = v << 8 | (at + i < data.size() ? static_cast<unsigned char>(data[at + i]) : 0u);
+    return v;
+}
+
+// A VS_VERSIONINFO resource as "path/of/keys" -> value: the text of a
+// String, the raw bytes of anything else (VS_VERSION_INFO itself holds the
+// VS_FIXEDFILEINFO). Every node starts on a 32-bit boundary: its length,
+// its value's length (in characters for text), its type (1 text), its key
+// in UTF-16, then the value, then the children.
+void read_version_node(const std::string& data, std::size_t at, const std::string& parent,
+                       std::map<std::string, std::string>& out) {
+    const auto align = [](std::size_t v) { return (v + 3) & ~std::size_t{3}; };
+    const std::size_t length = le(data, at, 2), value_length = le(data, at + 2, 2), type = le(data, at + 4, 2);
+    const std::size_t end = at + length;
+    if (length < 6 || end > data.size()) return;
+    std::string key;
+    std::size_t p = at + 6;
+    for (; p + 1 < end && le(data, p, 2); p += 2) key += static_cast<char>(le(data, p, 2));
+    p = align(p + 2);
+    std::string value;
+    if (type == 1) {
+        for (std::size_t i = 0; i < value_length && p + 1 < end; ++i, p += 2)
+            if (le(data, p, 2)) value += static_cast<char>(le(data, p, 2));
+    } else {
+        value = data.substr(p, std::min(value_length, end - p));
+        p += value_length;
+    }
+    const std::string path = parent.empty() ? key : parent + "/" + key;
+    out[path] = value;
+    for (p = align(p); p + 6 <= end && le(data, p, 2) != 0; p = align(p + le(data, p, 2)))
+        read_version_node(data, p, path, out);
+}
+
+// An icon's images by their width (256 written as 0): from a .ico file's
+// directory, or from a PE file's group icon and its icon resources.
+std::map<int, std::string> ico_images(const std::string& ico) {
+    std::map<int, std::string> images;
+    for (std::uint32_t i = 0; i < le(ico, 4, 2); ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        const int width = le(ico, entry, 1) ? static_cast<int>(le(ico, entry, 1)) : 256;
+        images[width] = ico.substr(le(ico, entry + 12, 4), le(ico, entry + 8, 4));
+    }
+    return images;
+}
+std::map<int, std::string> icon_resources(const PeFile& pe, std::uint32_t group_id) {
+    std::map<int, std::string> images;
+    const std::string group = pe.resource(14, group_id);  // RT_GROUP_ICON
+    for (std::uint32_t i = 0; i < le(group, 4, 2); ++i) {
+        const std::size_t entry = 6 + 14 * i;
+        const int width = le(group, entry, 1) ? static_cast<int>(le(group, entry, 1)) : 256;
+        images[width] = pe.resource(3, le(group, entry + 12, 2));  // RT_ICON
+    }
+    return images;
+}
+
 TEST(WindowsExecutable, Is32BitX86ForTheGuiSubsystem) {
     const PeFile pe(exe);
     ASSERT_TRUE(pe.valid()) << exe;
@@ -173,6 +242,131 @@ TEST(WindowsExecutable, AsksForCommonControlsSixForX86) {
                             R"(processorArchitecture="x86")", R"(publicKeyToken="6595b64144ccf1df")"};
     for (const char* attribute : wanted)
         EXPECT_NE(attributes.find(attribute), std::string::npos) << attribute << " missing from" << attributes;
+}
+
+// What a DPI-aware program of today declares, in the form Windows XP
+// loads: XP refuses the program whose manifest has an <application>
+// element of the asm.v1 namespace ("the application configuration is
+// incorrect"), and skips one of asm.v3.
+TEST(WindowsExecutable, DeclaresDpiAwarenessAndTheSupportedWindowsInAFormXpLoads) {
+    const PeFile pe(exe);
+    ASSERT_TRUE(pe.valid()) << exe;
+    const std::string manifest = pe.resource(24, 1);
+    ASSERT_FALSE(manifest.empty()) << "no resource 1 of type 24";
+
+    std::smatch own;
+    ASSERT_TRUE(std::regex_search(manifest, own, std::regex(R"(<assembly [^>]*>\s*<assemblyIdentity([^>]*)/>)")))
+        << manifest;
+    EXPECT_NE(std::string(own[1]).find(std::string("version=\"") + BOXBENCH_VERSION + ".0\""), std::string::npos)
+        << "the program's own identity carries its version " << BOXBENCH_VERSION << ":" << own[1];
+
+    std::smatch settings;
+    ASSERT_TRUE(std::regex_search(
+        manifest, settings,
+        std::regex(R"(<application xmlns="urn:schemas-microsoft-com:asm.v3">\s*<windowsSettings>([\s\S]*?)</windowsSettings>)")))
+        << manifest;
+    const std::string windows_settings = settings[1];
+    EXPECT_TRUE(std::regex_search(
+        windows_settings,
+        std::regex(R"(<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>)",
+                   std::regex::icase)))
+        << "system aware on Vista to 8, per monitor from 8.1:" << windows_settings;
+    EXPECT_TRUE(std::regex_search(
+        windows_settings,
+        std::regex(R"(<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>)")))
+        << "per monitor v2 from Windows 10 1703:" << windows_settings;
+
+    std::smatch compatibility;
+    ASSERT_TRUE(std::regex_search(
+        manifest, compatibility,
+        std::regex(R"(<compatibility xmlns="urn:schemas-microsoft-com:compatibility.v1">\s*<application>([\s\S]*?)</application>\s*</compatibility>)")))
+        << manifest;
+    const std::pair<const char*, const char*> supported[] = {
+        {"Vista", "{e2011457-1546-43c5-a5fe-008deee3d3f0}"}, {"7", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"},
+        {"8", "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"},     {"8.1", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}"},
+        {"10 and 11", "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}};
+    std::set<std::string> declared;
+    const std::string list = compatibility[1];
+    const std::regex id(R"re(<supportedOS Id="(\{[^}]*\})"/>)re");
+    for (std::sregex_iterator it(list.begin(), list.end(), id), end; it != end; ++it) declared.insert((*it)[1]);
+    for (const auto& [name, guid] : supported)
+        EXPECT_EQ(declared.erase(guid), 1u) << "Windows " << name << " " << guid << " is not declared";
+    EXPECT_TRUE(declared.empty()) << "unknown supportedOS " << *declared.begin();
+
+    // Outside <compatibility>, every <application> is of asm.v3.
+    const std::string outside = std::string(manifest.begin(), manifest.begin() + compatibility.position(0)) +
+                                std::string(manifest.begin() + compatibility.position(0) + compatibility.length(0),
+                                            manifest.end());
+    const std::regex application(R"(<(\w+:)?application\b([^>]*)>)");
+    for (std::sregex_iterator it(outside.begin(), outside.end(), application), end; it != end; ++it)
+        EXPECT_EQ((*it)[0], "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">") << "Windows XP refuses this";
+}
+
+// Explorer's Properties: the strings of the table that the Translation
+// entry names, and the numeric version beside them.
+TEST(WindowsExecutable, CarriesItsVersionDetails) {
+    const PeFile pe(exe);
+    ASSERT_TRUE(pe.valid()) << exe;
+    const std::string resource = pe.resource(16, 1);  // RT_VERSION
+    ASSERT_FALSE(resource.empty()) << "no version resource";
+    std::map<std::string, std::string> version;
+    read_version_node(resource, 0, "", version);
+
+    const std::string fixed = version["VS_VERSION_INFO"];
+    ASSERT_EQ(fixed.size(), 52u) << "VS_FIXEDFILEINFO";
+    EXPECT_EQ(le(fixed, 0, 4), 0xfeef04bdu) << "its signature";
+    int major = 0, minor = 0, patch = 0;
+    ASSERT_EQ(std::sscanf(BOXBENCH_VERSION, "%d.%d.%d", &major, &minor, &patch), 3) << BOXBENCH_VERSION;
+    for (const std::size_t at : {8u, 16u}) {  // the file's version, the product's
+        EXPECT_EQ(le(fixed, at, 4), static_cast<std::uint32_t>(major << 16 | minor)) << "at " << at;
+        EXPECT_EQ(le(fixed, at + 4, 4), static_cast<std::uint32_t>(patch << 16)) << "at " << at;
+    }
+    EXPECT_EQ(le(fixed, 36, 4), 1u) << "VFT_APP";
+
+    const std::string translation = version["VS_VERSION_INFO/VarFileInfo/Translation"];
+    ASSERT_EQ(translation.size(), 4u);
+    char table[16];
+    std::snprintf(table, sizeof table, "%04x%04x", le(translation, 0, 2), le(translation, 2, 2));
+    const std::string strings = std::string("VS_VERSION_INFO/StringFileInfo/") + table + "/";
+    const std::pair<const char*, std::string> expected[] = {
+        {"FileDescription", "boxbench drawing benchmark"},
+        {"ProductName", "boxbench"},
+        {"FileVersion", BOXBENCH_VERSION},
+        {"ProductVersion", BOXBENCH_VERSION},
+        {"OriginalFilename", "boxbench.exe"},
+    };
+    for (const auto& [name, value] : expected) {
+        auto found = version.end();
+        for (auto it = version.begin(); it != version.end(); ++it)
+            if (strcasecmp(it->first.c_str(), (strings + name).c_str()) == 0) found = it;
+        ASSERT_NE(found, version.end()) << name << " missing from the table " << table;
+        EXPECT_EQ(found->second, value) << name;
+    }
+}
+
+// The icon in the usual sizes, every image the one make_icon wrote into
+// packaging/, and the largest the Linux desktop entry's picture.
+TEST(WindowsExecutable, CarriesTheIconOfItsFirstBoxesInEverySize) {
+    const PeFile pe(exe);
+    ASSERT_TRUE(pe.valid()) << exe;
+    const std::map<int, std::string> carried = icon_resources(pe, 1);
+    const std::map<int, std::string> made = ico_images(file_bytes(std::string(BOXBENCH_PACKAGING_DIR) + "/boxbench.ico"));
+    for (const int size : {16, 24, 32, 48, 64, 256}) {
+        ASSERT_TRUE(carried.count(size)) << "no " << size << " x " << size << " image";
+        EXPECT_FALSE(carried.at(size).empty()) << size;
+        EXPECT_EQ(carried.at(size), made.count(size) ? made.at(size) : "") << size << " x " << size;
+    }
+    EXPECT_EQ(carried.size(), made.size());
+    EXPECT_EQ(carried.at(256), file_bytes(std::string(BOXBENCH_PACKAGING_DIR) + "/boxbench.png"))
+        << "the desktop entry's picture";
+}
+
+// The 144-dpi run in wine_test.cpp draws through frame_probe.exe: the same
+// manifest makes it as DPI aware as boxbench.exe.
+TEST(WindowsExecutable, TheFrameProbeCarriesTheSameManifest) {
+    const PeFile probe(std::string(BOXBENCH_WIN32_DIR) + "/frame_probe.exe");
+    ASSERT_TRUE(probe.valid());
+    EXPECT_EQ(probe.resource(24, 1), PeFile(exe).resource(24, 1));
 }
 
 TEST(WindowsExecutable, NeedsOnlyDllsEveryWindowsHas) {

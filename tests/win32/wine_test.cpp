@@ -24,13 +24,24 @@ using namespace std::chrono_literals;
 
 const std::string prefix = std::string(BOXBENCH_WIN32_DIR) + "/wineprefix";
 
-std::vector<std::string> under_wine(const char* program) {
-    return {BOXBENCH_WINE_RUN, prefix, "--on-display", std::string(BOXBENCH_WIN32_DIR) + "/" + program};
+// At 96 dpi in the prefix itself; at any other resolution in a copy of it
+// set to that many dots per inch (wine-run --dpi).
+std::vector<std::string> wine_run(int dpi) {
+    if (dpi == 96) return {BOXBENCH_WINE_RUN, prefix};
+    return {BOXBENCH_WINE_RUN, prefix, "--dpi", std::to_string(dpi)};
+}
+
+std::vector<std::string> under_wine(const char* program, int dpi = 96) {
+    std::vector<std::string> argv = wine_run(dpi);
+    argv.insert(argv.end(), {"--on-display", std::string(BOXBENCH_WIN32_DIR) + "/" + program});
+    return argv;
 }
 
 // A run the test killed leaves Wine's helper processes behind.
-void stop_wine() {
-    Process stop({BOXBENCH_WINE_RUN, prefix, "--stop"}, "");
+void stop_wine(int dpi = 96) {
+    std::vector<std::string> argv = wine_run(dpi);
+    argv.push_back("--stop");
+    Process stop(argv, "");
     stop.wait(60s);
 }
 
@@ -98,6 +109,7 @@ TEST(WindowsProgram, ThatCrashesEndsPromptlyWithoutACrashDialog) {
 struct PixelCase {
     const char* name;
     bool storm;
+    int dpi;  // the display's resolution in the Wine prefix
 };
 
 void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.name; }
@@ -108,9 +120,17 @@ TEST_P(WindowsPixels, WindowHoldsExactlyTheRenderedBoxes) {
     const PixelCase& c = GetParam();
     XSession x;
     ASSERT_TRUE(x.ok());
-    Process probe(under_wine("frame_probe.exe"), x.name());
+    Process probe(under_wine("frame_probe.exe", c.dpi), x.name());
     const Window window = x.wait_for_window("Vindarel", 120s);
     ASSERT_NE(window, None) << probe.errors();
+    // At any resolution the window is 1000 x 700 pixels of the screen,
+    // centred in the screen's own pixels (on Windows because the manifest
+    // declares DPI awareness).
+    const XSession::Geometry g = x.geometry(window);
+    EXPECT_EQ(g.width, 1000);
+    EXPECT_EQ(g.height, 700);
+    EXPECT_EQ(g.x, (1280 - 1000) / 2);
+    EXPECT_EQ(g.y, (1024 - 700) / 2);
     std::unique_ptr<Storm> storm = c.storm ? std::make_unique<Storm>(x.name(), window) : nullptr;
     const bool drawn = probe.wait_for_output("drawn", 300s);
     if (storm) {
@@ -123,6 +143,14 @@ TEST_P(WindowsPixels, WindowHoldsExactlyTheRenderedBoxes) {
     // Read back inside the program, from the window's DC.
     // (Wine's C runtime ends console lines in CR LF.)
     EXPECT_TRUE(std::regex_search(probe.output(), std::regex(R"(pixels wrong=0\r?\n)"))) << probe.output();
+    // What the system tells the program: the prefix's resolution, and the
+    // DPI settings it read from the program's manifest. Wine 8.0 makes
+    // every program per-monitor aware (awareness=2), whatever its manifest
+    // says, so it cannot show the difference the settings make on Windows.
+    EXPECT_TRUE(std::regex_search(probe.output(), std::regex("dpi=" + std::to_string(c.dpi) + " awareness=")))
+        << probe.output();
+    EXPECT_NE(probe.output().find(R"(dpiAware="true/pm" dpiAwareness="PerMonitorV2, PerMonitor")"), std::string::npos)
+        << probe.output();
 
     // And what reached the X server. Wine copies the window's surface to the
     // server on its own schedule; give it a moment.
@@ -136,12 +164,13 @@ TEST_P(WindowsPixels, WindowHoldsExactlyTheRenderedBoxes) {
     EXPECT_EQ(wrong, 0) << "first difference at " << first;
 
     probe.kill_now();
-    stop_wine();
+    stop_wine(c.dpi);
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, WindowsPixels,
-                         ::testing::Values(PixelCase{"Undisturbed", false},
-                                           PixelCase{"UnderCloseRequestsKeysAndClicks", true}),
+                         ::testing::Values(PixelCase{"Undisturbed", false, 96},
+                                           PixelCase{"UnderCloseRequestsKeysAndClicks", true, 96},
+                                           PixelCase{"At144Dpi", false, 144}),
                          [](const ::testing::TestParamInfo<PixelCase>& info) { return info.param.name; });
 
 }  // namespace

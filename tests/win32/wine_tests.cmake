@@ -1,11 +1,14 @@
 # Native tests of the cross-built programs in BOXBENCH_WIN32_DIR (make
-# windows builds them): the PE file itself, and the programs under Wine on
-# private Xvfb servers.
-add_executable(wine_tests win32/pe_file_test.cpp win32/wine_test.cpp)
+# windows builds them): the PE file itself, the programs under Wine on
+# private Xvfb servers, and the zip made of them.
+add_executable(wine_tests win32/pe_file_test.cpp win32/wine_test.cpp win32/zip_test.cpp)
 target_link_libraries(wine_tests PRIVATE xtest_support boxbench_core GTest::gtest_main)
+# The version they expect is the build's own, from the one project().
 target_compile_definitions(wine_tests PRIVATE
   BOXBENCH_WIN32_DIR="${BOXBENCH_WIN32_DIR}"
-  BOXBENCH_WINE_RUN="${CMAKE_CURRENT_SOURCE_DIR}/win32/wine-run")
+  BOXBENCH_WINE_RUN="${CMAKE_CURRENT_SOURCE_DIR}/win32/wine-run"
+  BOXBENCH_PACKAGING_DIR="${PROJECT_SOURCE_DIR}/packaging"
+  BOXBENCH_VERSION="${PROJECT_VERSION}")
 # One Wine prefix serves every run, and its runs take turns (wine-run locks
 # it); the lock keeps ctest from timing one test out while it waits. The
 # label puts them in the Windows group of `make test`.
