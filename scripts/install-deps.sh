@@ -11,7 +11,9 @@
 #            wl-clipboard, Xwayland for X clients under sway)
 #   desktops the window managers of the desktop matrix (xfwm4 and kwin with a
 #            session bus, fluxbox with its background setter, kwin with its
-#            Breeze title bar), and sway with Xwayland
+#            Breeze title bar), and sway with Xwayland; the Wayland
+#            desktops: GNOME's mutter, KDE's kwin_wayland (with the XML of
+#            its fake-input protocol), cage
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
 set -eu
@@ -27,7 +29,7 @@ packages_for() {
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
                       sway weston grim wtype wl-clipboard xwayland ;;
         desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm kwin-x11 kwin-style-breeze dbus \
-                       sway xwayland ;;
+                       sway xwayland mutter kwin-wayland plasma-wayland-protocols cage ;;
         qemu) echo qemu-user-static ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac

@@ -1,0 +1,140 @@
+// The window and the result box on the Wayland desktops a user may run,
+// beside the X11 matrix (tests/x11/desktops_test.cpp): one row per
+// compositor, each started by the test (tests/support/compositor.cpp).
+// sway and weston have their own tests (run_test.cpp, pixels_test.cpp).
+// What a compositor does not let a test see or do is a named limit of its
+// row, listed in docs/desktops.md.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+#include "tests/support/boxes.h"
+#include "tests/support/compositor.h"
+#include "tests/support/files.h"
+#include "tests/support/waits.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Desktop {
+    const char* name;
+    CompositorKind kind;
+    int width, height;  // the output
+    // Where the compositor puts the window, which cannot place itself on
+    // Wayland: x -1 where it does not tell a test.
+    int window_x, window_y;
+    // A person's keyboard and the clipboard reach the box: mutter's
+    // remote-desktop service, kwin's fake input and data control; cage
+    // offers neither to a test.
+    bool input;
+    // The selection outlives the program that made it.
+    bool keeps_copy;
+};
+
+void PrintTo(const Desktop& d, std::ostream* os) { *os << d.name; }
+
+class WaylandDesktops : public ::testing::TestWithParam<Desktop> {};
+
+// The keys typed by the helper the compositor takes them from.
+void press(Compositor& compositor, CompositorKind kind, const std::string& key) {
+    const char* helper = kind == CompositorKind::mutter ? "gnome_input" : "kde_input";
+    int code = -1;
+    const std::string said = compositor.run({built_binary(helper), "keys", key}, &code);
+    EXPECT_EQ(code, 0) << helper << " " << key << ": " << said;
+}
+
+std::string pasted(Compositor& compositor, CompositorKind kind) {
+    int code = -1;
+    if (kind == CompositorKind::mutter) return compositor.run({built_binary("gnome_input"), "paste"}, &code);
+    return compositor.run({"wl-paste", "-n"}, &code);
+}
+
+const std::string rule = "---------------------------\n";
+const std::regex box_text(rule + "Benchgmark-Ergebnis\n" + rule + "avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n" + rule +
+                          "OK\n" + rule);
+
+TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
+    const Desktop& d = GetParam();
+    CompositorOptions options;
+    options.kind = d.kind;
+    Compositor compositor(options);
+    ASSERT_TRUE(compositor.ok()) << compositor.failure();
+
+    const std::vector<std::uint32_t> want = render_boxes(run_boxes(), 1000, 700);
+    const Image before = compositor.screenshot();
+    if (!before.pixels.empty()) {
+        Process probe({built_binary("frame_probe")}, compositor.client_environment());
+        ASSERT_TRUE(probe.wait_for_output("drawn", 240s)) << probe.errors();
+        const Image shot = compositor.screenshot();
+        ASSERT_EQ(shot.width, d.width);
+        ASSERT_EQ(shot.height, d.height);
+        int x = -1, y = -1;
+        ASSERT_TRUE(find_picture(shot, want, 1000, 700, x, y)) << "the window is nowhere on the output";
+        EXPECT_EQ(x, d.window_x);
+        EXPECT_EQ(y, d.window_y);
+        std::string first;
+        EXPECT_EQ(wrong_pixels_at(shot, x, y, want, 1000, 700, first), 0) << "first difference at " << first;
+        // Nothing drawn around it: the output beside it as it was.
+        const int beside = y * shot.width + (x > 0 ? x - 1 : x + 1000);
+        EXPECT_EQ(shot.pixels[beside], before.pixels[beside]);
+        EXPECT_EQ(probe.errors(), "");
+    } else {
+        // No screenshot for a test: the buffer the window committed last.
+        const std::string path = temp_file("buffer");
+        Process probe({built_binary("frame_probe"), path}, compositor.client_environment());
+        ASSERT_TRUE(probe.wait_for_output("drawn", 300s)) << probe.errors();
+        EXPECT_EQ(probe.errors(), "");
+        Image buffer;
+        ASSERT_TRUE(image_from_ppm(read_file(path), buffer)) << "no committed buffer";
+        std::remove(path.c_str());
+        EXPECT_EQ(buffer.width, 1000);
+        EXPECT_EQ(buffer.height, 700);
+        std::string first;
+        EXPECT_EQ(wrong_pixels_at(buffer, 0, 0, want, 1000, 700, first), 0) << "first difference at " << first;
+    }
+    if (!d.input) return;
+
+    // One run serves the box's checks: it is up, focused and holds its
+    // text once Ctrl+C copies it (keys sent to the benchmark window before
+    // do nothing); Enter then ends it.
+    EXPECT_EQ(pasted(compositor, d.kind), "") << "the clipboard starts empty";
+    Process run({built_binary("boxbench")}, compositor.client_environment());
+    std::string copy;
+    const bool copied = poll_until(
+        [&] {
+            std::this_thread::sleep_for(2s);
+            if (!run.running()) return true;
+            press(compositor, d.kind, "ctrl+c");
+            copy = pasted(compositor, d.kind);
+            return !copy.empty();
+        },
+        300s);
+    ASSERT_TRUE(copied && run.running()) << "no copy of the box came; its run says: " << run.errors();
+    EXPECT_TRUE(std::regex_match(copy, box_text)) << copy;
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(run.running()) << "Ctrl+C leaves the box up";
+    press(compositor, d.kind, "Return");
+    ASSERT_TRUE(run.wait(20s)) << "Enter dismisses the box";
+    EXPECT_EQ(run.signal(), 0);
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(run.errors(), "");
+
+    const std::string after = pasted(compositor, d.kind);
+    if (d.keeps_copy) {
+        EXPECT_EQ(after, copy) << "the compositor keeps the copy after the program has gone";
+    } else {
+        EXPECT_EQ(after, "") << "nothing keeps the copy once the program has gone";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wayland, WaylandDesktops,
+    ::testing::Values(Desktop{"GNOME", CompositorKind::mutter, 1280, 1024, -1, -1, true, true},
+                      Desktop{"KDE", CompositorKind::kwin, 1280, 1024, 140, 162, true, false},
+                      Desktop{"cage", CompositorKind::cage, 1280, 720, 0, 0, false, false}),
+    [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
+
+}  // namespace
