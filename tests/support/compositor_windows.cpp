@@ -57,14 +57,14 @@ const char* const kwin_script = R"(
 workspace.clientList().forEach(function (w) {
     var f = w.frameGeometry, b = w.bufferGeometry;
     print("boxbench-window TAG " + JSON.stringify({name: w.caption, app_id: w.resourceClass,
-        no_border: w.noBorder, focused: w.active,
+        focused: w.active,
         frame: [f.x, f.y, f.width, f.height], buffer: [b.x, b.y, b.width, b.height]}));
 });
 print("boxbench-windows-end TAG");
 )";
 
 bool find_kwin_window(const std::string& lines, const std::string& title, Compositor::Window& w) {
-    const std::regex line_re("\\{\"name\":\"((?:[^\"\\\\]|\\\\.)*)\",\"app_id\":\"([^\"]*)\",\"no_border\":(true|false),"
+    const std::regex line_re("\\{\"name\":\"((?:[^\"\\\\]|\\\\.)*)\",\"app_id\":\"([^\"]*)\","
                              "\"focused\":(true|false),\"frame\":\\[(-?\\d+),(-?\\d+),(\\d+),(\\d+)\\],"
                              "\"buffer\":\\[(-?\\d+),(-?\\d+),(\\d+),(\\d+)\\]\\}");
     for (auto it = std::sregex_iterator(lines.begin(), lines.end(), line_re); it != std::sregex_iterator(); ++it) {
@@ -72,16 +72,19 @@ bool find_kwin_window(const std::string& lines, const std::string& title, Compos
         if (m[1] != title) continue;
         w.title = title;
         w.app_id = m[2];
-        w.border = m[3] == "true" ? "none" : "server";
-        w.focused = m[4] == "true";
-        w.frame_x = std::stoi(m[5]);
-        w.frame_y = std::stoi(m[6]);
-        w.frame_width = std::stoi(m[7]);
-        w.frame_height = std::stoi(m[8]);
-        w.x = std::stoi(m[9]);
-        w.y = std::stoi(m[10]);
-        w.width = std::stoi(m[11]);
-        w.height = std::stoi(m[12]);
+        w.focused = m[3] == "true";
+        w.frame_x = std::stoi(m[4]);
+        w.frame_y = std::stoi(m[5]);
+        w.frame_width = std::stoi(m[6]);
+        w.frame_height = std::stoi(m[7]);
+        w.x = std::stoi(m[8]);
+        w.y = std::stoi(m[9]);
+        w.width = std::stoi(m[10]);
+        w.height = std::stoi(m[11]);
+        // noBorder is the user's setting; what kwin draws shows in the frame.
+        const bool framed = w.frame_x != w.x || w.frame_y != w.y || w.frame_width != w.width ||
+                            w.frame_height != w.height;
+        w.border = framed ? "server" : "none";
         return true;
     }
     return false;
@@ -102,10 +105,9 @@ std::string Compositor::kwin_windows() {
     const std::string loaded = run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
                                     "org.kde.kwin.Scripting.loadScript", "string:" + path, "string:" + name},
                                    &code, 5s);
-    std::smatch m;
-    if (code != 0 || !std::regex_search(loaded, m, std::regex("int32 (-?\\d+)"))) return "";
-    run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting/Script" + m[1].str(),
-         "org.kde.kwin.Script.run"},
+    if (code != 0 || loaded.find("int32") == std::string::npos) return "";
+    // start runs the scripts loaded and not yet running: this one.
+    run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start"},
         &code, 5s);
     const std::string end = "boxbench-windows-end " + tag;
     std::string log;

@@ -32,6 +32,8 @@ struct Desktop {
     bool input;
     // The selection outlives the program that made it.
     bool keeps_copy;
+    // The compositor lists its windows to a test (kwin's scripting).
+    bool lists_windows;
 };
 
 void PrintTo(const Desktop& d, std::ostream* os) { *os << d.name; }
@@ -87,6 +89,20 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
         Process probe({built_binary("frame_probe"), path}, compositor.client_environment());
         ASSERT_TRUE(probe.wait_for_output("drawn", 300s)) << probe.errors();
         EXPECT_EQ(probe.errors(), "");
+        if (d.lists_windows) {
+            Compositor::Window w;
+            ASSERT_TRUE(compositor.wait_for_window("Vindarel", 5s, &w));
+            EXPECT_EQ(w.app_id, "boxbench");
+            EXPECT_EQ(w.border, "none") << "the compositor draws nothing around it";
+            EXPECT_EQ(w.width, 1000);
+            EXPECT_EQ(w.height, 700);
+            EXPECT_EQ(w.x, d.window_x);
+            EXPECT_EQ(w.y, d.window_y);
+            EXPECT_EQ(w.frame_x, w.x);
+            EXPECT_EQ(w.frame_y, w.y);
+            EXPECT_EQ(w.frame_width, w.width);
+            EXPECT_EQ(w.frame_height, w.height);
+        }
         Image buffer;
         ASSERT_TRUE(image_from_ppm(read_file(path), buffer)) << "no committed buffer";
         std::remove(path.c_str());
@@ -114,6 +130,16 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
         300s);
     ASSERT_TRUE(copied && run.running()) << "no copy of the box came; its run says: " << run.errors();
     EXPECT_TRUE(std::regex_match(copy, box_text)) << copy;
+    if (d.lists_windows) {
+        // The compositor's own title bar shows the title, and the box has
+        // the focus (the keys above reached it; this says kwin agrees).
+        Compositor::Window box;
+        ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 5s, &box));
+        EXPECT_EQ(box.border, "server");
+        EXPECT_GT(box.frame_height, box.height) << "a title bar above the box";
+        EXPECT_TRUE(compositor.wait_for_focus("Benchgmark-Ergebnis", 5s));
+        EXPECT_FALSE(compositor.wait_for_window("Vindarel", 0ms)) << "the window is closed before the box";
+    }
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(run.running()) << "Ctrl+C leaves the box up";
     press(compositor, d.kind, "Return");
@@ -132,9 +158,9 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wayland, WaylandDesktops,
-    ::testing::Values(Desktop{"GNOME", CompositorKind::mutter, 1280, 1024, -1, -1, true, true},
-                      Desktop{"KDE", CompositorKind::kwin, 1280, 1024, 140, 162, true, false},
-                      Desktop{"cage", CompositorKind::cage, 1280, 720, 0, 0, false, false}),
+    ::testing::Values(Desktop{"GNOME", CompositorKind::mutter, 1280, 1024, -1, -1, true, true, false},
+                      Desktop{"KDE", CompositorKind::kwin, 1280, 1024, 140, 162, true, false, true},
+                      Desktop{"cage", CompositorKind::cage, 1280, 720, 0, 0, false, false, false}),
     [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
 
 }  // namespace
