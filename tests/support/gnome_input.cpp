@@ -81,7 +81,7 @@ bool paste() {
         &fds, nullptr, &error);
     if (!reply) {
         // No owner: an empty clipboard, as wl-paste has it.
-        if (error && std::strstr(error->message, "No current selection")) {
+        if (error && std::strstr(error->message, "No selection owner")) {
             g_error_free(error);
             return true;
         }
