@@ -92,7 +92,10 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
         // No screenshot for a test: the buffer the window committed last.
         const std::string path = temp_file("buffer");
         Process probe({built_binary("frame_probe"), path}, compositor.client_environment());
-        ASSERT_TRUE(probe.wait_for_output("drawn", 300s)) << probe.errors();
+        ASSERT_TRUE(probe.wait_for_output("drawn", 300s))
+            << "the frames did not end within 300 s (mutter takes some 0.8 ms a commit, more when the machine is "
+               "busy): "
+            << probe.errors();
         EXPECT_EQ(probe.errors(), "");
         if (d.lists_windows) {
             Compositor::Window w;
