@@ -21,7 +21,7 @@ PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
 # One phase of `make test`, timed: $(call phase,NAME,TARGET).
 phase = scripts/phase "$(1)" $(MAKE) --no-print-directory $(2)
 
-.PHONY: all deps test-deps build run test test-native test-windows clean bench pictures diagram \
+.PHONY: all deps test-deps build run test test-native test-gnome test-windows clean bench pictures diagram \
         windows windows-deps windows-build windows-prefix windows-dist icon
 
 all: build
@@ -57,7 +57,11 @@ test:
 	[ $$native = passed ] && [ $$windows = passed ]
 
 test-native: test-deps build
-	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE windows
+	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE 'windows|gnome'
+
+# GNOME's row of the Wayland desktop matrix, slow enough to stand apart.
+test-gnome: test-deps build
+	cd $(BUILD) && $(abspath $(WITHIN)) 1800 "GNOME row" $(CTEST) -L gnome
 
 # The cross-built tests under Wine, then the native programs that drive the
 # Windows programs (label windows); both run, either failing fails.

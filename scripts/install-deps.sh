@@ -8,10 +8,13 @@
 #            Xwayland, weston; gnuplot for its chart)
 #   wayland  build the Wayland backend and test it on headless sway and weston
 #            (screenshots with grim, keys with wtype, the clipboard with
-#            wl-clipboard, Xwayland for X clients under sway)
+#            wl-clipboard, Xwayland for X clients under sway); the test
+#            helpers' GIO for GNOME's remote desktop and the XML of KDE's
+#            fake-input protocol
 #   desktops the window managers of the desktop matrix (xfwm4 and kwin with a
 #            session bus, fluxbox with its background setter, kwin with its
-#            Breeze title bar), and sway with Xwayland
+#            Breeze title bar), and sway with Xwayland; the Wayland
+#            desktops: GNOME's mutter, KDE's kwin_wayland, cage
 #   docs     the layer diagram in docs/ (Graphviz), for `make diagram` only
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
@@ -29,9 +32,10 @@ packages_for() {
         bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \
                     sway xwayland weston ;;
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
-                      sway weston grim wtype wl-clipboard xwayland ;;
+                      sway weston grim wtype wl-clipboard xwayland \
+                      libglib2.0-dev plasma-wayland-protocols ;;
         desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm kwin-x11 kwin-style-breeze dbus \
-                       sway xwayland ;;
+                       sway xwayland mutter kwin-wayland cage ;;
         docs) echo graphviz ;;
         qemu) echo qemu-user-static ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;

@@ -1,7 +1,9 @@
 // Starting a compositor for a test (see compositor.h): the unprivileged
 // user it runs as, its configuration, its start as that user, the wait
 // until it answers, and its end; and running client tools against it.
-// Start at Compositor::Compositor.
+// mutter and kwin_wayland run as ourselves (they need no unprivileged
+// user) on a bus of their own: their input and screenshots are D-Bus
+// services. Start at Compositor::Compositor.
 #include "compositor.h"
 
 #include <dirent.h>
@@ -114,13 +116,44 @@ pid_t start_as(uid_t uid, gid_t gid, const std::vector<std::string>& argv, const
     _exit(127);
 }
 
+const char* program_of(CompositorKind kind) {
+    switch (kind) {
+        case CompositorKind::sway: return "sway";
+        case CompositorKind::weston: return "weston";
+        case CompositorKind::cage: return "cage";
+        case CompositorKind::mutter: return "mutter";
+        case CompositorKind::kwin: return "kwin_wayland";
+    }
+    return "";
+}
+
+bool on_path(const std::string& program) {
+    Process which({"sh", "-c", "command -v \"$0\"", program}, Environment{});
+    return which.wait(10s) && which.exit_code() == 0;
+}
+
+// Whether the bus at `address` has given `name` an owner yet.
+bool bus_has(const std::string& address, const std::string& name) {
+    Process ask({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                 "org.freedesktop.DBus.NameHasOwner", "string:" + name},
+                {{"DBUS_SESSION_BUS_ADDRESS", address}});
+    if (!ask.wait(5s)) ask.kill_now();
+    return ask.output().find("boolean true") != std::string::npos;
+}
+
 }  // namespace
 
 Compositor::Compositor(const CompositorOptions& options) : options_(options) {
-    uid_t uid;
-    gid_t gid;
-    if (!compositor_identity(uid, gid)) {
-        log_ = "";
+    const CompositorKind kind = options.kind;
+    const bool own_bus = kind == CompositorKind::mutter || kind == CompositorKind::kwin;
+    if (!on_path(program_of(kind))) {
+        why_ = std::string(program_of(kind)) + " is not installed (the desktops group of scripts/install-deps.sh installs it)";
+        return;
+    }
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (!own_bus && !compositor_identity(uid, gid)) {
+        why_ = "no unprivileged user to run the compositor as";
         return;
     }
     char dir[] = "/tmp/boxbench-wayland-XXXXXX";
@@ -130,8 +163,48 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
     log_ = dir_ + "/compositor.log";
 
     Environment environment = {{"XDG_RUNTIME_DIR", dir_}, {"HOME", dir_}};
+    if (own_bus) {
+        bus_ = "unix:path=" + dir_ + "/bus";
+        bus_pid_ = start_as(uid, gid,
+                            {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + bus_},
+                            environment, dir_ + "/bus.log");
+        if (!poll_until([&] { return socket_answers(dir_ + "/bus"); }, 20s)) {
+            why_ = "the session bus did not start in 20 s: " + read_file(dir_ + "/bus.log");
+            return;
+        }
+        environment.push_back({"DBUS_SESSION_BUS_ADDRESS", bus_});
+    }
     std::vector<std::string> argv;
-    if (options.kind == CompositorKind::sway) {
+    const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+    if (kind == CompositorKind::mutter) {
+        argv = {"mutter", "--wayland", "--headless", "--virtual-monitor", size, "--no-x11", "--wayland-display=wayland-1"};
+    } else if (kind == CompositorKind::kwin) {
+        // The packaged binary carries a file capability that a machine
+        // without it cannot grant (its start fails: "Operation not
+        // permitted"); a plain copy has none. Its Qt platform plugin looks
+        // at the program's name, so the copy keeps it.
+        const std::string bin = dir_ + "/bin";
+        mkdir(bin.c_str(), 0700);
+        Process copy({"cp", "/usr/bin/kwin_wayland", bin + "/kwin_wayland"}, Environment{});
+        if (!copy.wait(20s) || copy.exit_code() != 0) {
+            why_ = "kwin_wayland could not be copied: " + copy.errors();
+            return;
+        }
+        // Test clients may use the restricted interfaces (fake input,
+        // screenshots), as the desktop's own programs do.
+        environment.insert(environment.end(), {{"KWIN_WAYLAND_NO_PERMISSION_CHECKS", "1"},
+                                               {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"}});
+        argv = {bin + "/kwin_wayland", "--virtual", "--width", std::to_string(options.width), "--height",
+                std::to_string(options.height), "--socket", "wayland-1"};
+    } else if (kind == CompositorKind::cage) {
+        // cage runs one application and ends with it: a placeholder that
+        // lives as long as the compositor may. Its headless output has
+        // wlroots' size, 1280 x 720.
+        environment.insert(environment.end(), {{"WLR_BACKENDS", "headless"},
+                                               {"WLR_RENDERER", "pixman"},
+                                               {"WLR_LIBINPUT_NO_DEVICES", "1"}});
+        argv = {"cage", "--", "sleep", "3600"};
+    } else if (kind == CompositorKind::sway) {
         write_file(dir_ + "/sway.config", sway_config(options, dir_));
         environment.insert(environment.end(), {{"WLR_BACKENDS", "headless"},
                                                {"WLR_RENDERER", "pixman"},
@@ -153,14 +226,23 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
     }
     pid_ = start_as(uid, gid, argv, environment, log_);
 
+    // mutter takes some 10 s to start on a busy machine.
     const bool started = poll_until(
         [&] {
             socket_ = wayland_socket_in(dir_);
             return !socket_.empty() && socket_answers(socket_);
         },
-        20s);
+        60s);
     if (!started) return;
-    if (options.kind == CompositorKind::sway) {
+    if (own_bus) {
+        // The input and screenshot services the tests use.
+        const std::string service =
+            kind == CompositorKind::mutter ? "org.gnome.Mutter.RemoteDesktop" : "org.kde.KWin.ScreenShot2";
+        if (!poll_until([&] { return bus_has(bus_, service); }, 30s)) {
+            why_ = "the compositor started but offers no " + service + " on its bus";
+            return;
+        }
+    } else if (options.kind == CompositorKind::sway) {
         // The IPC answers once the config has been applied (the output's size).
         int code = -1;
         if (!poll_until(
@@ -170,7 +252,7 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
                 },
                 20s))
             return;
-    } else {
+    } else if (options.kind == CompositorKind::weston) {
         // weston's shell client draws the background some time after the
         // socket opens; a screenshot that works shows the output is up.
         if (!poll_until([&] { return !screenshot().pixels.empty(); }, 20s)) return;
@@ -185,6 +267,7 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
 
 Compositor::~Compositor() {
     stop_process(pid_, SIGTERM);
+    stop_process(bus_pid_, SIGTERM);
     if (!dir_.empty()) {
         Process remove({"rm", "-rf", dir_}, Environment{});
         remove.wait(20s);
@@ -192,7 +275,9 @@ Compositor::~Compositor() {
 }
 
 std::string Compositor::failure() const {
+    if (!why_.empty() && log_.empty()) return why_;
     std::string log = read_file(log_);
+    if (!why_.empty()) return why_ + "; its log ends:\n" + log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
     if (log.size() > 2000) log = log.substr(log.size() - 2000);
     return "the compositor did not start in time; its log ends:\n" + log;
 }
@@ -202,7 +287,8 @@ Environment Compositor::x_client_environment() const {
 }
 
 Environment Compositor::client_environment() const {
-    return {{"WAYLAND_DISPLAY", socket_}, {"XDG_RUNTIME_DIR", dir_}, {"DISPLAY", ""}, {"SWAYSOCK", dir_ + "/sway.sock"}};
+    return {{"WAYLAND_DISPLAY", socket_}, {"XDG_RUNTIME_DIR", dir_}, {"DISPLAY", ""}, {"SWAYSOCK", dir_ + "/sway.sock"},
+            {"DBUS_SESSION_BUS_ADDRESS", bus_}};
 }
 
 void Compositor::kill_now() { stop_process(pid_, SIGKILL); }
@@ -216,12 +302,15 @@ std::string Compositor::run(const std::vector<std::string>& argv, int* exit_code
 
 Image Compositor::screenshot() {
     Image image;
-    if (options_.kind == CompositorKind::sway) {
+    if (options_.kind == CompositorKind::sway || options_.kind == CompositorKind::cage) {
         int code = -1;
         const std::string ppm = run({"grim", "-t", "ppm", "-"}, &code);
         if (code != 0 || !image_from_ppm(ppm, image)) image = Image{};
         return image;
     }
+    // mutter and kwin offer theirs only over D-Bus, with the pixels in a
+    // descriptor: the tests read the committed buffer there instead.
+    if (options_.kind != CompositorKind::weston) return image;
     // weston's screenshooter (allowed by --debug) writes a PNG into the
     // directory it runs in.
     const std::string shots = dir_ + "/shots";

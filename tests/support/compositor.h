@@ -1,6 +1,8 @@
-// Real Wayland compositors for the tests: headless sway (the main one) or
-// weston, each started by the test on a private runtime directory as an
-// unprivileged user (sway refuses root), with what the tests see through
+// Real Wayland compositors for the tests: headless sway (the main one),
+// weston and cage, each started by the test on a private runtime directory
+// as an unprivileged user (sway and cage refuse root), and the desktops'
+// own: GNOME's mutter and KDE's kwin_wayland, each on a session bus of its
+// own (a dbus-daemon the test starts and ends), with what the tests see through
 // them: windows (sway's IPC), screenshots (grim, weston's screenshooter)
 // and the tools a person's keyboard, pointer and clipboard stand in for.
 // Starting and running tools: compositor.cpp; windows:
@@ -17,7 +19,7 @@
 #include "image.h"
 #include "process.h"
 
-enum class CompositorKind { sway, weston };
+enum class CompositorKind { sway, weston, cage, mutter, kwin };
 
 struct CompositorOptions {
     CompositorKind kind = CompositorKind::sway;
@@ -38,7 +40,8 @@ public:
     bool ok() const { return ok_; }
     // Why it is not ok, with the compositor's own last words.
     std::string failure() const;
-    // The variables a client needs to reach this compositor (and no X server).
+    // The variables a client needs to reach this compositor (and no X
+    // server), with its session bus where it has one.
     Environment client_environment() const;
     // The Xwayland display (":N") when started with xwayland; else empty.
     const std::string& x_display() const { return x_display_; }
@@ -51,7 +54,9 @@ public:
     std::string run(const std::vector<std::string>& argv, int* exit_code = nullptr,
                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-    // sway only: a window as its IPC tells it (compositor_windows.cpp).
+    // sway and kwin: a window as the compositor tells it
+    // (compositor_windows.cpp). border: sway's ("csd", "normal", ...), or
+    // kwin's "none" or "server".
     struct Window {
         std::string title, app_id, border;
         int x = 0, y = 0, width = 0, height = 0;  // the content area on the output
@@ -67,8 +72,14 @@ public:
     Image screenshot();
 
 private:
+    bool find_window(const std::string& title, Window& w);
+    std::string kwin_windows();
+
     CompositorOptions options_;
+    int queries_ = 0;
     bool ok_ = false;
     pid_t pid_ = -1;
-    std::string dir_, socket_, log_, x_display_;
+    pid_t bus_pid_ = -1;
+    std::string why_;  // what went wrong before the compositor was started
+    std::string dir_, bus_, socket_, log_, x_display_;
 };

@@ -1,14 +1,18 @@
 // What a compositor says about its windows: sway's tree, asked for over its
-// IPC (swaymsg) and read for the node of a title. The tree is JSON; the few
-// fields the tests need are picked out by regular expressions rather than
-// a JSON library the tests would have to install.
+// IPC (swaymsg) and read for the node of a title; kwin's windows, listed by
+// a small script loaded over D-Bus that prints them into kwin's log. Both
+// are JSON; the few fields the tests need are picked out by regular
+// expressions rather than a JSON library the tests would have to install.
 #include <regex>
 #include <string>
 
 #include "compositor.h"
+#include "files.h"
 #include "waits.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // One node of sway's tree by its title: what precedes the name in the same
 // object is the node's own (children come after it).
@@ -47,23 +51,95 @@ bool find_node(const std::string& tree, const std::string& title, Compositor::Wi
     return false;
 }
 
+// kwin's scripting prints each window as one line of the compositor's log
+// (its standard error), tagged with the query's number.
+const char* const kwin_script = R"(
+workspace.clientList().forEach(function (w) {
+    var f = w.frameGeometry, b = w.bufferGeometry;
+    print("boxbench-window TAG " + JSON.stringify({name: w.caption, app_id: w.resourceClass,
+        focused: w.active,
+        frame: [f.x, f.y, f.width, f.height], buffer: [b.x, b.y, b.width, b.height]}));
+});
+print("boxbench-windows-end TAG");
+)";
+
+bool find_kwin_window(const std::string& lines, const std::string& title, Compositor::Window& w) {
+    const std::regex line_re("\\{\"name\":\"((?:[^\"\\\\]|\\\\.)*)\",\"app_id\":\"([^\"]*)\","
+                             "\"focused\":(true|false),\"frame\":\\[(-?\\d+),(-?\\d+),(\\d+),(\\d+)\\],"
+                             "\"buffer\":\\[(-?\\d+),(-?\\d+),(\\d+),(\\d+)\\]\\}");
+    for (auto it = std::sregex_iterator(lines.begin(), lines.end(), line_re); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        if (m[1] != title) continue;
+        w.title = title;
+        w.app_id = m[2];
+        w.focused = m[3] == "true";
+        w.frame_x = std::stoi(m[4]);
+        w.frame_y = std::stoi(m[5]);
+        w.frame_width = std::stoi(m[6]);
+        w.frame_height = std::stoi(m[7]);
+        w.x = std::stoi(m[8]);
+        w.y = std::stoi(m[9]);
+        w.width = std::stoi(m[10]);
+        w.height = std::stoi(m[11]);
+        // noBorder is the user's setting; what kwin draws shows in the frame.
+        const bool framed = w.frame_x != w.x || w.frame_y != w.y || w.frame_width != w.width ||
+                            w.frame_height != w.height;
+        w.border = framed ? "server" : "none";
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+// The windows kwin lists now, one JSON object a line; empty when the
+// script did not run.
+std::string Compositor::kwin_windows() {
+    const std::string tag = std::to_string(++queries_);
+    std::string script = kwin_script;
+    for (std::size_t at; (at = script.find("TAG")) != std::string::npos;) script.replace(at, 3, tag);
+    const std::string path = dir_ + "/windows-" + tag + ".js";
+    write_file(path, script);
+    int code = -1;
+    const std::string name = "boxbench-windows-" + tag;
+    const std::string loaded = run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+                                    "org.kde.kwin.Scripting.loadScript", "string:" + path, "string:" + name},
+                                   &code, 5s);
+    if (code != 0 || loaded.find("int32") == std::string::npos) return "";
+    // start runs the scripts loaded and not yet running: this one.
+    run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start"},
+        &code, 5s);
+    const std::string end = "boxbench-windows-end " + tag;
+    std::string log;
+    poll_until([&] { return (log = read_file(log_)).find(end) != std::string::npos; }, 5s);
+    run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
+         "org.kde.kwin.Scripting.unloadScript", "string:" + name},
+        &code, 5s);
+    std::string lines;
+    const std::string marker = "boxbench-window " + tag + " ";
+    for (std::size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
+        lines += log.substr(at + marker.size(), log.find('\n', at) - at - marker.size()) + "\n";
+    return lines;
+}
+
+bool Compositor::find_window(const std::string& title, Window& w) {
+    if (options_.kind == CompositorKind::kwin) return find_kwin_window(kwin_windows(), title, w);
+    return find_node(run({"swaymsg", "-r", "-t", "get_tree"}), title, w);
+}
 
 bool Compositor::wait_for_window(const std::string& title, std::chrono::milliseconds timeout, Window* found) {
     Window w;
-    const bool seen = poll_until(
-        [&] { return find_node(run({"swaymsg", "-r", "-t", "get_tree"}), title, w) && w.width > 0; }, timeout);
+    const bool seen = poll_until([&] { return find_window(title, w) && w.width > 0; }, timeout);
     if (seen && found) *found = w;
     return seen;
 }
 
 bool Compositor::wait_for_window_gone(const std::string& title, std::chrono::milliseconds timeout) {
     Window w;
-    return poll_until([&] { return !find_node(run({"swaymsg", "-r", "-t", "get_tree"}), title, w); }, timeout);
+    return poll_until([&] { return !find_window(title, w); }, timeout);
 }
 
 bool Compositor::wait_for_focus(const std::string& title, std::chrono::milliseconds timeout) {
     Window w;
-    return poll_until(
-        [&] { return find_node(run({"swaymsg", "-r", "-t", "get_tree"}), title, w) && w.focused; }, timeout);
+    return poll_until([&] { return find_window(title, w) && w.focused; }, timeout);
 }
