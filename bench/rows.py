@@ -237,6 +237,7 @@ def measure_wine(row, opts, build, loader, pairs, seconds):
     with open(prefix + ".lock", "w") as lock:
         # One user of the prefix at a time (the tests use it too), bounded.
         wait_for(lambda: try_lock(lock), 600, "the Wine prefix stayed locked")
+        wine_env = dict(os.environ, WINEPREFIX=prefix)
         row_servers = servers.Servers(opts.workdir)
         try:
             env = servers.start_xvfb(row_servers, opts.cores.server)
@@ -247,7 +248,8 @@ def measure_wine(row, opts, build, loader, pairs, seconds):
             measure_blocks(row, lambda case: run_x11_box(row.cases[case], env, opts.cores, seconds, row_servers),
                            pairs, 0)
         finally:
-            output(["wineserver", "-k"], env if "env" in locals() else None, 60)
+            # Wine's server and every program of the prefix, before the X server.
+            output(["wineserver", "-k"], wine_env, 60)
             row_servers.stop_all()
 
 

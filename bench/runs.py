@@ -61,7 +61,9 @@ class Watch:
 
 def run_record(rate, texts, exit_code, seen, switches, watch, began):
     rate, complete, failure = rates.judge(rate, texts, exit_code, seen)
-    return {"rate": rate, "complete": complete, "failure": failure,
+    # What a failed run said, for the reader who wants to know more.
+    said = "" if complete else "\n".join(t for t in texts if t)[-600:]
+    return {"rate": rate, "complete": complete, "failure": failure, "said": said,
             "voluntary_switches": switches[0], "involuntary_switches": switches[1],
             "seconds": round(time.monotonic() - began, 2), "cores": watch.cores_seen}
 
@@ -163,6 +165,8 @@ def run_x11_box(argv, env, cores, seconds, servers):
         watch.snapshot()
         if not servers.alive():
             seen = "the server ended before the run did"
+        elif not box and running(proc):
+            seen = f"its result box was not seen within {seconds} s"
         text = copy_and_dismiss(box, env, proc) if box else ""
         exit_code, *switches = reap(proc, 30)
     finally:
@@ -208,12 +212,16 @@ def window_buffer_mapped(pid):
 
 def stop_server_during_frames(server, proc, seconds):
     """For checking the bench: the compositor stopped (SIGSTOP) once the
-    program has drawn for a while, for `seconds`, then killed."""
+    program has drawn for a while, for `seconds`, then killed. A check
+    that came too late to stop it during the frames says so."""
     used = cpu_seconds(proc.pid) or 0
     deadline = time.monotonic() + 30
-    while running(proc) and (cpu_seconds(proc.pid) or 0) < used + 0.1 and time.monotonic() < deadline:
+    while running(proc) and (cpu_seconds(proc.pid) or 0) < used + 0.05 and time.monotonic() < deadline:
         time.sleep(0.01)
     os.kill(server.pid, signal.SIGSTOP)
+    if not window_buffer_mapped(proc.pid):
+        os.kill(server.pid, signal.SIGKILL)
+        raise RuntimeError("the frames were over before the compositor could be stopped")
     time.sleep(seconds)
     os.kill(server.pid, signal.SIGKILL)
 

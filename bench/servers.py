@@ -190,8 +190,11 @@ def wine64():
 
 
 def wine_services_up(table, me):
-    names = [command_line(pid).lower() for pid in descendants(table, me)]
-    return any("services.exe" in n for n in names) and any("explorer.exe /desktop" in n for n in names)
+    """Wine's services and desktop are up, and its start-up (wineboot,
+    which may update the prefix) is over."""
+    names = [command_line(pid).lower() for pid in descendants(table, me) if table[pid][3] != "Z"]
+    return (any("services.exe" in n for n in names) and any("explorer.exe /desktop" in n for n in names) and
+            not any("wineboot" in n for n in names))
 
 
 def start_wine(servers, env, cpus, seconds=120):

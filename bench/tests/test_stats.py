@@ -37,8 +37,10 @@ class Interval(unittest.TestCase):
         self.assertLess(width(stats.bootstrap_interval(many)), width(stats.bootstrap_interval(few)))
 
     def test_the_same_pairs_give_the_same_interval(self):
-        values = [0.91, 0.97, 1.02, 0.88, 0.99, 1.0, 0.95]
-        self.assertEqual(stats.bootstrap_interval(values), stats.bootstrap_interval(list(values)))
+        # Few draws of many values: an unseeded bootstrap would differ.
+        values = [0.8 + i / 100 for i in range(40)]
+        self.assertEqual(stats.bootstrap_interval(values, resamples=50),
+                         stats.bootstrap_interval(list(values), resamples=50))
         self.assertEqual(stats.bootstrap_interval([0.9] * 6), (0.9, 0.9))
 
 
