@@ -38,12 +38,12 @@ def limit_of(results):
     return memory and memory["statistics"].get("memory", {}).get("median")
 
 
-def script(data, png, limit, ratios, top):
-    limit_line = (f'set arrow from graph 0, first {limit:.1f} to graph 1, first {limit:.1f} nohead dt 2 lc rgb "#cc0000"\n'
-                  f'set label "in memory (pixman): {limit:,.0f} FPS" at graph 0.01, first {limit * 1.15:.1f} '
-                  'tc rgb "#cc0000"\n') if limit else ""
+def script(data, png, rows, limit, ratios, top):
+    """The gnuplot script: both panels share the x positions 0 .. rows-1."""
+    limit_plot = (f', \\\n     {limit:.1f} with lines dt 2 lw 1.5 lc rgb "#cc0000" '
+                  f'title "in memory, no window system (pixman): {limit:,.0f} FPS"') if limit else ""
     return f"""
-set terminal pngcairo size 960,{720 if ratios else 420} font "DejaVu Sans,10"
+set terminal pngcairo size 960,{760 if ratios else 440} font "DejaVu Sans,10"
 set output "{png}"
 set datafile missing "{MISSING}"
 set multiplot layout {2 if ratios else 1},1
@@ -54,13 +54,14 @@ set style fill solid 0.85 border -1
 set boxwidth 0.9
 set ylabel "FPS (logarithmic scale)"
 set logscale y
+set xrange [-0.5:{rows - 0.5}]
 set yrange [1000:{top:.0f}]
 set grid ytics
-set key top right
+set key top center horizontal
 set xtics nomirror
 set bmargin 4
-{limit_line}plot "{data}" using 2:3:4:xtic(1) title "boxbench" lc rgb "#3465a4", \\
-     "" using 5:6:7 title "its floor" lc rgb "#babdb6"
+plot "{data}" using 2:3:4:xtic(1) title "boxbench" lc rgb "#3465a4", \\
+     "" using 5:6:7 title "its floor" lc rgb "#babdb6"{limit_plot}
 {ratio_panel(data) if ratios else ""}
 unset multiplot
 """
@@ -68,13 +69,10 @@ unset multiplot
 
 def ratio_panel(data):
     return f"""
-unset arrow
-unset label
 unset logscale y
-set title "boxbench / its floor, paired: median with its 95 % interval"
+set title "boxbench / its floor, paired: median with its 95 % interval (make bench)"
 set ylabel "ratio"
 set yrange [*:*]
-set xrange [-0.5:*]
 set style data yerrorbars
 set arrow from graph 0, first 1 to graph 1, first 1 nohead lc rgb "#555753"
 set arrow from graph 0, first 0.97 to graph 1, first 0.97 nohead dt 2 lc rgb "#cc0000"
@@ -93,6 +91,8 @@ def draw(results, workdir, png):
     script_file = os.path.join(workdir, "chart.gp")
     with open(script_file, "w") as f:
         limit = limit_of(results)
-        top = max([float(v) for l in lines for v in l.rsplit('"', 1)[1].split()[:6]] + [limit or 0]) * 1.6
-        f.write(script(data, png, limit, any(not l.endswith(MISSING) for l in lines), top))
+        highest = max([float(v) for l in lines for v in l.rsplit('"', 1)[1].split()[:6]] + [limit or 0])
+        # Room above the bars for the key.
+        top = highest * 4
+        f.write(script(data, png, len(lines), limit, any(not l.endswith(MISSING) for l in lines), top))
     return subprocess.run(["gnuplot", script_file], timeout=60).returncode == 0

@@ -103,7 +103,8 @@ def verdict(results):
     if ranked:
         best = ranked[0]
         share = best["statistics"].get("share_of_limit")
-        first = f"On this machine {best['label']} drew these boxes fastest ({fps(best['statistics']['program']['median'])} FPS"
+        first = (f"On this machine {best['label']} drew these boxes fastest "
+                 f"({fps(best['statistics']['program']['median'])} FPS")
         first += f", {share:.2f} of the in-memory limit)" if share else ")"
         if len(ranked) > 1:
             top = best["statistics"]["program"]["median"]
@@ -119,9 +120,12 @@ def verdict(results):
     if readings.get("none"):
         text.append(f"boxbench costs nothing measurable on {join(l for l, _ in readings['none'])}: "
                     "the 95 % interval of its paired ratio includes 1.0.")
+    where = {"short": "its 95 % interval lies wholly below 0.97",
+             "slight": "its 95 % interval lies below 1.0 but reaches above 0.97",
+             "faster": "its 95 % interval lies wholly above 1.0"}
     for kind in ("short", "slight", "faster"):
         for label, said in readings.get(kind, []):
-            text.append(f"On {label} boxbench {said} (95 % interval).")
+            text.append(f"On {label} boxbench {said} ({where[kind]}).")
     few = [r["label"] for r in rows if "interval" not in r["statistics"]["pairs"]]
     if few:
         text.append(f"Too few complete pairs for a ratio: {join(few)}.")
@@ -135,12 +139,12 @@ def join(items):
 
 def header(results):
     m = results["method"]
-    lines = [f"Measured by `make bench` on {results['measured']}, at commit {results['commit']}, in "
-             f"{results['minutes']:.0f} minutes: {m['pairs']} pairs per row ({m['emulated_pairs']} where "
-             f"Wine is emulated), boxbench and its floor in turns A B B A; {m['extra_runs']} run{'s' if m['extra_runs'] != 1 else ''} of each extra "
-             f"case in a block of their own afterwards; {m['cores']}. Only complete runs count; the interval is "
-             f"a bootstrap of the median paired ratio ({m['resamples']} draws)."]
-    return lines
+    runs = f"{m['extra_runs']} run{'s' if m['extra_runs'] != 1 else ''}"
+    return [f"Measured by `make bench` on {results['measured']}, at commit {results['commit']}, in "
+            f"{results['minutes']:.0f} minutes: {m['pairs']} pairs per row ({m['emulated_pairs']} where "
+            f"Wine is emulated), boxbench and its floor in turns A B B A; {runs} of each extra case in a block "
+            f"of their own afterwards; {m['cores']}. Only complete runs count; the interval is a bootstrap of "
+            f"the median paired ratio ({m['resamples']} draws)."]
 
 
 def notes(results):

@@ -277,6 +277,6 @@ ROWS = [
     ("sway", "Wayland on sway", "sway headless (pixman) as an unprivileged user", row_sway),
     ("weston", "Wayland on weston", "weston headless, `--use-pixman`", row_weston),
     ("xorg", "X11 on Xorg", "Xorg with the dummy video driver, openbox", row_xorg),
-    ("wine64", "Win32 under 64-bit Wine", "64-bit boxbench.exe on Wine on Xvfb 1280 × 1024 × 24, openbox", row_wine64),
-    ("wine32", "Win32 under Wine, 32-bit", "the 32-bit product on Wine on Xvfb 1280 × 1024 × 24, openbox", row_wine32),
+    ("wine64", "Win32 under 64-bit Wine", "a 64-bit build on Wine on Xvfb 1280 × 1024 × 24, openbox", row_wine64),
+    ("wine32", "Win32 under Wine, 32-bit", "the product on Wine on Xvfb 1280 × 1024 × 24, openbox", row_wine32),
 ]

@@ -73,7 +73,8 @@ class Completeness(unittest.TestCase):
 
     def test_the_stopped_line_is_taken_only_in_its_exact_form(self):
         self.assertEqual(rates.stopped(STOPPED), (31337, "connection to the compositor lost"))
-        self.assertEqual(rates.stopped("x " + STOPPED.replace("connection to the compositor lost", "a; b") + " y"), (31337, "a; b"))
+        reason_with_semicolons = STOPPED.replace("connection to the compositor lost", "a; b")
+        self.assertEqual(rates.stopped("x " + reason_with_semicolons + " y"), (31337, "a; b"))
         for other in (STOPPED.replace("of 50001", "of 50000"), STOPPED.replace("; the rate above", ""),
                       "drawing stopped at frame 12"):
             with self.subTest(other):
