@@ -16,20 +16,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The program's manifest names the architecture of the common controls it
-# asks for, x86; Windows and Wine refuse to start a 64-bit program that
-# asks for the 32-bit ones. This build takes the same manifest with amd64
-# in its place: windres looks in its -I folders before the .rc file's own.
+# The manifest asks for the x86 common controls, which a 64-bit program
+# cannot load: bench/manifest_amd64.cmake gives this build an amd64 copy.
 get_filename_component(boxbench_source ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
-file(READ ${boxbench_source}/platform/win32/boxbench.manifest boxbench_manifest)
-string(REPLACE "processorArchitecture=\"x86\"" "processorArchitecture=\"amd64\"" boxbench_manifest
-       "${boxbench_manifest}")
-set(boxbench_manifest_dir ${CMAKE_BINARY_DIR}/manifest-amd64)
-set(boxbench_written "")
-if(EXISTS ${boxbench_manifest_dir}/boxbench.manifest)
-  file(READ ${boxbench_manifest_dir}/boxbench.manifest boxbench_written)
-endif()
-if(NOT boxbench_written STREQUAL boxbench_manifest)
-  file(WRITE ${boxbench_manifest_dir}/boxbench.manifest "${boxbench_manifest}")
-endif()
-set(CMAKE_RC_FLAGS_INIT "-I ${boxbench_manifest_dir}")
+set(CMAKE_PROJECT_INCLUDE ${boxbench_source}/bench/manifest_amd64.cmake)
