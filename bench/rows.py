@@ -18,6 +18,7 @@ from bench.runs import run_printed, run_wayland_box, run_wayland_printed, run_x1
 SECONDS = 120  # one native run
 EMULATED_SECONDS = 600  # one run whose every instruction qemu emulates
 
+
 @dataclass
 class Options:
     build: str
@@ -52,7 +53,7 @@ class Row:
 
 def measure_blocks(row, run, pairs, extra_runs):
     """The pair block, then the extra block; run(case) gives one record."""
-    for index, case in schedule.pair_block(pairs) if "floor" in row.cases else []:
+    for index, case in schedule.pair_block(pairs):
         record_run(row, run, case, "pairs", index)
     extras = [c for c in row.cases if c not in ("program", "floor", "memory")]
     for index, case in schedule.extra_block(extras, extra_runs):
@@ -86,8 +87,8 @@ def row_memory(row, opts):
         row.not_run = "bench/pixman_limit is not built"
         return
     row.cases = {"memory": [limit]}
-    # As many runs as a row has of each of its two cases.
-    for index in range(1, 2 * opts.pairs + 1) if opts.pairs else []:
+    # As many runs as a row has of its two cases together.
+    for index in range(1, 2 * opts.pairs + 1):
         record_run(row, lambda case: run_printed(row.cases[case], None, opts.cores, SECONDS), "memory", "runs",
                    index)
 
