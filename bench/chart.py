@@ -39,7 +39,7 @@ def limit_of(results):
 
 
 def script(data, png, rows, limit, ratios, top):
-    """The gnuplot script: both panels share the x positions 0 .. rows-1."""
+    """ratios: (lowest, highest) of the intervals, or None."""
     limit_plot = (f', \\\n     {limit:.1f} with lines dt 2 lw 1.5 lc rgb "#cc0000" '
                   f'title "in memory, no window system (pixman): {limit:,.0f} FPS"') if limit else ""
     return f"""
@@ -62,21 +62,25 @@ set xtics nomirror
 set bmargin 4
 plot "{data}" using 2:3:4:xtic(1) title "boxbench" lc rgb "#3465a4", \\
      "" using 5:6:7 title "its floor" lc rgb "#babdb6"{limit_plot}
-{ratio_panel(data) if ratios else ""}
+{ratio_panel(data, *ratios) if ratios else ""}
 unset multiplot
 """
 
 
-def ratio_panel(data):
+def ratio_panel(data, low, high):
+    """Both panels share the x positions 0 .. rows-1; the ratio axis
+    holds every interval, 0.97 and 1.0, with a margin."""
+    low, high = min(low, 0.97) - 0.01, max(high, 1.0) + 0.01
     return f"""
 unset logscale y
-set title "boxbench / its floor, paired: median with its 95 % interval (make bench)"
+set title "boxbench / its floor, paired: the median with its 95 % interval; 1.0 and 0.97 marked (make bench)"
 set ylabel "ratio"
-set yrange [*:*]
+set yrange [{low:.3f}:{high:.3f}]
 set style data yerrorbars
 set arrow from graph 0, first 1 to graph 1, first 1 nohead lc rgb "#555753"
 set arrow from graph 0, first 0.97 to graph 1, first 0.97 nohead dt 2 lc rgb "#cc0000"
-plot "{data}" using 0:8:9:10:xtic(1) title "median [95 % interval]" pt 7 ps 1.2 lw 2 lc rgb "#3465a4"
+unset key
+plot "{data}" using 0:8:9:10:xtic(1) notitle pt 7 ps 1.2 lw 2 lc rgb "#3465a4"
 """
 
 
@@ -94,5 +98,6 @@ def draw(results, workdir, png):
         highest = max([float(v) for l in lines for v in l.rsplit('"', 1)[1].split()[:6]] + [limit or 0])
         # Room above the bars for the key.
         top = highest * 4
-        f.write(script(data, png, len(lines), limit, any(not l.endswith(MISSING) for l in lines), top))
+        bounds = [float(v) for l in lines for v in l.split()[-2:] if v != MISSING]
+        f.write(script(data, png, len(lines), limit, (min(bounds), max(bounds)) if bounds else None, top))
     return subprocess.run(["gnuplot", script_file], timeout=60).returncode == 0
