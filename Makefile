@@ -5,13 +5,14 @@
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
 #   make windows-dist  the zip to hand around, build-windows/boxbench-VERSION-win32.zip
 #   make icon   remake packaging/boxbench.ico and .png from the run's first boxes
-#   make bench  measure boxbench beside a bare client on each window system here (bench/results.md)
+#   make bench  measure boxbench beside a bare client on each window system here (bench/README.md)
 #   make pictures  remake the pictures of the window and the result box in docs/
 #   make diagram  remake docs/layers.png, the path a frame takes, from docs/layers.dot
-#   make clean  remove both builds and the Wine prefix
+#   make clean  remove the builds and the Wine prefix
 BUILD ?= build
 JOBS ?= 2
 WINDOWS_BUILD ?= build-windows
+WINDOWS64_BUILD ?= build-windows64
 
 # Every outside step has a time limit (scripts/within); every test has its
 # own TIMEOUT, and --timeout catches one that would come without.
@@ -95,9 +96,17 @@ windows-dist: windows-build
 icon: build
 	$(BUILD)/make_icon packaging
 
-bench: build
+# The bench (bench/README.md): every window system here, the in-memory
+# limit, and the Windows program under 64-bit Wine (a 64-bit build of its
+# own, made here) and under 32-bit Wine. About 15 minutes after the builds.
+bench: build windows
 	scripts/install-deps.sh bench
-	python3 bench/run.py $(BUILD) $(WINDOWS_BUILD)
+	$(WITHIN) 300 "configuring $(WINDOWS64_BUILD)" cmake -S . -B $(WINDOWS64_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake -DBOXBENCH_TESTS=OFF
+	$(WITHIN) 1800 "building $(WINDOWS64_BUILD)" cmake --build $(WINDOWS64_BUILD) -j $(JOBS) \
+	  --target boxbench win32_floor
+	$(WITHIN) 3600 "make bench" python3 -m bench --build $(BUILD) --windows-build $(WINDOWS_BUILD) \
+	  --windows64-build $(WINDOWS64_BUILD)
 
 pictures: build
 	scripts/install-deps.sh bench
@@ -112,4 +121,4 @@ diagram:
 # Wine's processes of the prefix end before it goes.
 clean:
 	@if [ -d $(PREFIX) ] && command -v wineserver >/dev/null; then tests/win32/wine-run $(PREFIX) --stop; fi
-	rm -rf $(BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD)

@@ -5,7 +5,9 @@
 #   windows  cross-build boxbench.exe and run it under Wine (32-bit)
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
 #            xwd; the window systems it compares: Xorg's dummy driver, sway with
-#            Xwayland, weston; gnuplot for its chart)
+#            Xwayland, weston; pixman for the in-memory limit; the 64-bit
+#            Windows build, mingw-w64 for x86_64, and 64-bit Wine, which runs
+#            it without emulation; gnuplot for its chart)
 #   wayland  build the Wayland backend and test it on headless sway and weston
 #            (screenshots with grim, keys with wtype, the clipboard with
 #            wl-clipboard, Xwayland for X clients under sway); the test
@@ -24,13 +26,13 @@ set -eu
 
 packages_for() {
     case "$1" in
-        x11) echo cmake make g++ pkg-config libx11-dev libxft-dev libxrandr-dev libgtest-dev \
+        x11) echo cmake make g++ pkg-config python3 libx11-dev libxft-dev libxrandr-dev libgtest-dev \
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core \
                   xfce4-settings dbus-daemon zlib1g-dev desktop-file-utils ;;
         windows) echo g++-mingw-w64-i686-win32 mingw-w64-i686-dev googletest wine wine32:i386 wine32-preloader:i386 wine64 \
                   zip unzip ;;
         bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \
-                    sway xwayland weston ;;
+                    sway xwayland weston libpixman-1-dev g++-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev wine64 ;;
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
                       sway weston grim wtype wl-clipboard xwayland \
                       libglib2.0-dev plasma-wayland-protocols ;;

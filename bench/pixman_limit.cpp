@@ -1,0 +1,63 @@
+// The physical limit of the bench: the run's 50,001 boxes filled with pixman
+// into a 1000 x 700 buffer in memory, with no window system at all, timed
+// with the run's clock and formula. What the boxes cost at the least on this
+// machine; every window system's row is also read as a share of it. Prints
+// the rate alone on standard output.
+#include <pixman.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "platform/ranrot.h"
+
+namespace {
+
+constexpr int width = 1000;
+constexpr int height = 700;
+constexpr std::uint32_t button_face = 0xfff0f0f0u;
+
+std::uint32_t monotonic_ms() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+}  // namespace
+
+// Outside the anonymous namespace so that a profiler can be told to count
+// this function alone: it is the timed part.
+__attribute__((noinline)) void draw_frames(std::uint32_t* pixels) {
+    Ranrot generator;
+    ranrot_seed(generator, 250);
+    for (int frame = 0; frame <= 50000; ++frame) {
+        const std::uint32_t blue = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const std::uint32_t green = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const std::uint32_t red = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
+        const int box_height = ranrot_draw(generator, 400);
+        const int box_width = ranrot_draw(generator, 400);
+        const int y = ranrot_draw(generator, 700);
+        const int x = ranrot_draw(generator, 1000);
+        // Clipped to the buffer as a window clips it.
+        const int right = x + box_width < width ? x + box_width : width;
+        const int bottom = y + box_height < height ? y + box_height : height;
+        if (right > x && bottom > y)
+            pixman_fill(pixels, width, 32, x, y, right - x, bottom - y, 0xff000000u | red << 16 | green << 8 | blue);
+    }
+}
+
+int main() {
+    // Every page touched before the clock starts, as a window's buffer is.
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    pixman_fill(pixels.data(), width, 32, 0, 0, width, height, button_face);
+
+    const std::uint32_t start = monotonic_ms();
+    draw_frames(pixels.data());
+    const std::uint32_t end = monotonic_ms();
+
+    const double rate = 50000.0 / (static_cast<double>(end - start) / 1000.0);
+    std::printf("%.1f\n", static_cast<double>(static_cast<float>(rate)));
+    return 0;
+}

@@ -1,0 +1,208 @@
+"""bench/results.md and the README's table, made from results.json alone,
+so that the results of another machine (or another day) read the same."""
+import os
+
+from bench import stats
+
+BEGIN, END = "<!-- bench:begin -->", "<!-- bench:end -->"
+# What each extra case is.
+EXTRAS = {
+    "unflushed": "the floor without the per-frame flush: the server's own limit",
+    "sync": "the floor with one round trip per frame (XSync)",
+    "paced": "the floor's first 300 frames, each commit waiting for its frame callback: the compositor's refresh",
+}
+
+
+def fps(value):
+    return f"{value:,.0f}" if value is not None else "–"
+
+
+def rates_cell(summary):
+    if not summary or not summary.get("complete"):
+        return "no complete run"
+    return f"{fps(summary['median'])} ({fps(summary['min'])} – {fps(summary['max'])})"
+
+
+def counts_cell(summary):
+    counted = f"{summary['complete']} of {summary['runs']}"
+    return counted if summary["complete"] == summary["runs"] else f"**{counted}**"
+
+
+def ratio_cell(pairs):
+    if "interval" not in pairs:
+        return f"too few complete pairs ({stats.MIN_PAIRS} needed)"
+    low, high = pairs["interval"]
+    return f"{pairs['median']:.2f} [{low:.2f} – {high:.2f}]"
+
+
+def ipf_cell(row):
+    counts = row.get("instructions_per_frame", {})
+    if not counts:
+        return "–"
+    return " / ".join(f"{counts[c]:,}" if counts.get(c) else "–" for c in ("program", "floor"))
+
+
+def share_cell(s):
+    return f"{s['share_of_limit']:.2f}" if s.get("share_of_limit") else "–"
+
+
+def main_table(results, started=True):
+    head = "| window system |" + (" started as |" if started else "")
+    lines = [head + " boxbench, median FPS (lowest – highest) | its floor, median FPS (lowest – highest) "
+             "| boxbench / floor, paired: median [95 % interval] | complete pairs | boxbench as a share of the "
+             "in-memory limit | instructions per frame: boxbench / floor |",
+             "|---|" + ("---|" if started else "") + "---:|---:|---:|---:|---:|---:|"]
+    for row in results["rows"]:
+        lead = f"| {row['label']} |" + (f" {row['started']} |" if started else "")
+        if row["not_run"]:
+            lines.append(lead + f" not run: {row['not_run']} | | | | | |")
+            continue
+        s = row["statistics"]
+        if "memory" in s:
+            lines.append(lead + f" – | the limit: {rates_cell(s['memory'])} | – | {counts_cell(s['memory'])} runs "
+                                f"| 1 | – |")
+            continue
+        pairs = s.get("pairs", {"complete": 0, "of": 0})
+        lines.append(lead + f" {rates_cell(s.get('program'))} | {rates_cell(s.get('floor'))} | {ratio_cell(pairs)} "
+                            f"| {pairs['complete']} of {pairs['of']} | {share_cell(s)} | {ipf_cell(row)} |")
+    return lines
+
+
+def extras_table(results):
+    lines = ["| window system | what | rate, median FPS (lowest – highest) | complete runs | against the floor's "
+             "median |", "|---|---|---:|---:|---:|"]
+    for row in results["rows"]:
+        for case, summary in row.get("statistics", {}).items():
+            if case in EXTRAS:
+                against = f"{summary['against_floor']:.3g}" if summary.get("against_floor") else "–"
+                lines.append(f"| {row['label']} | {EXTRAS[case]} | {rates_cell(summary)} | {counts_cell(summary)} "
+                             f"| {against} |")
+    return lines if len(lines) > 2 else []
+
+
+def cores_table(results):
+    """Where each process of one run of each row ran: boxbench's first
+    complete run (the memory row's first run)."""
+    lines = ["| window system | process | role | allowed cores | last ran on |", "|---|---|---|---:|---:|"]
+    for row in results["rows"]:
+        run = next((r for r in row["runs"] if r["case"] in ("program", "memory") and r["cores"]), None)
+        for p in run["cores"] if run else []:
+            allowed = ", ".join(str(c) for c in p["allowed"])
+            lines.append(f"| {row['label']} | {p['name']} ({p['pid']}) | {p['role']} | {allowed} | {p['last']} |")
+    return lines if len(lines) > 2 else []
+
+
+def verdict(results):
+    """What the rows let one say, and not more: which window system draws
+    these boxes fastest here, and what boxbench costs on each, read from the
+    intervals of its paired ratio."""
+    rows = [r for r in results["rows"] if not r["not_run"] and "pairs" in r.get("statistics", {})]
+    ranked = sorted((r for r in rows if not r["emulated"] and r["statistics"].get("program", {}).get("median")),
+                    key=lambda r: r["statistics"]["program"]["median"], reverse=True)
+    text = []
+    if ranked:
+        best = ranked[0]
+        share = best["statistics"].get("share_of_limit")
+        first = (f"On this machine {best['label']} drew these boxes fastest "
+                 f"({fps(best['statistics']['program']['median'])} FPS")
+        first += f", {share:.2f} of the in-memory limit)" if share else ")"
+        if len(ranked) > 1:
+            top = best["statistics"]["program"]["median"]
+            first += "; the others reached, as a share of it: " + ", ".join(
+                f"{r['label']} {r['statistics']['program']['median'] / top:.2f}" for r in ranked[1:])
+        text.append(first + ".")
+    readings = {}
+    for row in rows:
+        pairs = row["statistics"]["pairs"]
+        if "interval" in pairs:
+            kind, said = stats.reading(pairs["interval"])
+            readings.setdefault(kind, []).append((row["label"], said))
+    if readings.get("none"):
+        text.append(f"boxbench costs nothing measurable on {join(l for l, _ in readings['none'])}: "
+                    "the 95 % interval of its paired ratio includes 1.0.")
+    where = {"short": "its 95 % interval lies wholly below 0.97",
+             "slight": "its 95 % interval lies below 1.0 but reaches above 0.97",
+             "faster": "its 95 % interval lies wholly above 1.0"}
+    for kind in ("short", "slight", "faster"):
+        for label, said in readings.get(kind, []):
+            text.append(f"On {label} boxbench {said} ({where[kind]}).")
+    few = [r["label"] for r in rows if "interval" not in r["statistics"]["pairs"]]
+    if few:
+        text.append(f"Too few complete pairs for a ratio: {join(few)}.")
+    return " ".join(text)
+
+
+def join(items):
+    items = list(items)
+    return items[0] if len(items) == 1 else ", ".join(items[:-1]) + " and " + items[-1]
+
+
+def header(results):
+    m = results["method"]
+    runs = f"{m['extra_runs']} run{'s' if m['extra_runs'] != 1 else ''}"
+    return [f"Measured by `make bench` on {results['measured']}, at commit {results['commit']}, in "
+            f"{results['minutes']:.0f} minutes: {m['pairs']} pairs per row ({m['emulated_pairs']} where "
+            f"Wine is emulated), boxbench and its floor in turns A B B A; {runs} of each extra case in a block "
+            f"of their own afterwards; {m['cores']}. Only complete runs count; the interval is a bootstrap of "
+            f"the median paired ratio ({m['resamples']} draws)."]
+
+
+def notes(results):
+    return [f"{r['label']}: {r['note']}." for r in results["rows"] if r["note"] and not r["not_run"]]
+
+
+def runs_list(results):
+    lines = ["Every run (block and index: rate, or why it failed; voluntary / involuntary context switches of "
+             "the client; seconds):", ""]
+    for row in results["rows"]:
+        for case in row["cases"]:
+            listed = []
+            for r in (r for r in row["runs"] if r["case"] == case):
+                what = f"{r['rate']:.1f}" if r["complete"] else f"FAILED ({r['failure']})"
+                listed.append(f"{r['block']} {r['index']}: {what} ({r['voluntary_switches']} / "
+                              f"{r['involuntary_switches']}; {r['seconds']} s)")
+            if listed:
+                lines.append(f"- {row['label']}, {case}: " + ", ".join(listed))
+    return lines
+
+
+def write_results_md(results, path):
+    text = header(results) + [""] + main_table(results) + [""]
+    said = verdict(results)
+    if said:
+        text += [said, ""]
+    extras = extras_table(results)
+    if extras:
+        text += ["The extra cases, measured after the pairs:", ""] + extras + [""]
+    cores = cores_table(results)
+    if cores:
+        text += ["Where the processes of one run of each row ran (boxbench's first run; the driver sweeps its "
+                 "processes onto their cores during every run):", ""] + cores + [""]
+    text += notes(results) + ["", results["machine"], ""] + runs_list(results)
+    with open(path, "w") as f:
+        f.write("\n".join(text) + "\n")
+
+
+def readme_block(results, results_link):
+    lines = header(results) + [""] + main_table(results, started=False) + [""]
+    said = verdict(results)
+    if said:
+        lines += [said, ""]
+    lines += notes(results)
+    lines += ["", f"{results['machine']} Every run, the extra cases and the cores: [{results_link}]({results_link})."]
+    return lines
+
+
+def update_readme(results, path, results_link="bench/results.md"):
+    text = open(path).read()
+    if BEGIN not in text or END not in text:
+        return False
+    head, rest = text.split(BEGIN, 1)
+    _, tail = rest.split(END, 1)
+    with open(path, "w") as f:
+        f.write(head + BEGIN + "\n" + "\n".join(readme_block(results, results_link)) + "\n" + END + tail)
+    return True
+
+
+def written_paths(out):
+    return os.path.join(out, "results.json"), os.path.join(out, "results.md")

@@ -1,0 +1,283 @@
+"""The rows: what runs on which window system, and in what order.
+
+Every row but the first measures boxbench ("program") beside its floor
+("floor") in a block of pairs, then its extra cases in a block of their
+own, then counts instructions per frame with callgrind. The first row is
+the physical limit: the same boxes filled into memory, no window system.
+"""
+import fcntl
+import os
+import shutil
+import sys
+from dataclasses import dataclass, field
+
+from bench import callgrind, schedule, servers
+from bench.processes import output, wait_for
+from bench.runs import run_printed, run_wayland_box, run_wayland_printed, run_x11_box, run_x11_printed
+
+SECONDS = 120  # one native run
+EMULATED_SECONDS = 600  # one run whose every instruction qemu emulates
+
+
+@dataclass
+class Options:
+    build: str
+    windows_build: str
+    windows64_build: str
+    workdir: str
+    cores: object
+    pairs: int
+    extra_runs: int
+    emulated_pairs: int
+    callgrind: bool = True
+    stop_server: float = 0
+
+
+@dataclass
+class Row:
+    key: str
+    label: str
+    started: str
+    cases: dict = field(default_factory=dict)  # name: argv
+    runs: list = field(default_factory=list)
+    instructions_per_frame: dict = field(default_factory=dict)
+    not_run: str = ""
+    note: str = ""
+    emulated: bool = False
+
+    def to_json(self):
+        return {"key": self.key, "label": self.label, "started": self.started, "not_run": self.not_run,
+                "note": self.note, "emulated": self.emulated, "cases": self.cases, "runs": self.runs,
+                "instructions_per_frame": self.instructions_per_frame}
+
+
+def measure_blocks(row, run, pairs, extra_runs):
+    """The pair block, then the extra block; run(case) gives one record."""
+    for index, case in schedule.pair_block(pairs):
+        record_run(row, run, case, "pairs", index)
+    extras = [c for c in row.cases if c not in ("program", "floor", "memory")]
+    for index, case in schedule.extra_block(extras, extra_runs):
+        record_run(row, run, case, "extras", index)
+
+
+def record_run(row, run, case, block, index):
+    record = {"case": case, "block": block, "index": index}
+    record.update(run(case))
+    row.runs.append(record)
+    shown = f"{record['rate']:.1f}" if record["rate"] is not None else "no rate"
+    if not record["complete"]:
+        shown += f", failed: {record['failure']}"
+    print(f"  {block} {index}: {case} {shown}", file=sys.stderr, flush=True)
+
+
+def count_instructions(row, opts, run_counted):
+    if not opts.callgrind:
+        return
+    print("  callgrind", file=sys.stderr, flush=True)
+    for case, function in (("program", "run_frames*"), ("floor", "draw_frames*")):
+        row.instructions_per_frame[case] = callgrind.instructions_per_frame(
+            opts.workdir, function, row.cases[case], lambda argv: run_counted(case, argv))
+
+
+# --- The in-memory limit -------------------------------------------------------------
+
+def row_memory(row, opts):
+    limit = os.path.join(opts.build, "bench", "pixman_limit")
+    if not os.path.exists(limit):
+        row.not_run = "bench/pixman_limit is not built"
+        return
+    row.cases = {"memory": [limit]}
+    # As many runs as a row has of its two cases together.
+    for index in range(1, 2 * opts.pairs + 1):
+        record_run(row, lambda case: run_printed(row.cases[case], None, opts.cores, SECONDS), "memory", "runs",
+                   index)
+
+
+# --- X11 -------------------------------------------------------------------------------
+
+def x11_cases(build):
+    floor = os.path.join(build, "bench", "xlib_floor")
+    return {"program": [os.path.join(build, "boxbench")], "floor": [floor, "flush"],
+            "unflushed": [floor, "none"], "sync": [floor, "sync"]}
+
+
+def measure_x11(row, opts, env, row_servers):
+    row.cases = x11_cases(opts.build)
+
+    def run(case, argv=None, seconds=SECONDS):
+        argv = argv or row.cases[case]
+        if case == "program":
+            return run_x11_box(argv, env, opts.cores, seconds, row_servers)
+        return run_x11_printed(argv, env, opts.cores, seconds, row_servers)
+
+    measure_blocks(row, run, opts.pairs, opts.extra_runs)
+    count_instructions(row, opts, lambda case, argv: run(case, argv, callgrind.SECONDS))
+
+
+def with_servers(row, opts, start, measure):
+    row_servers = servers.Servers(opts.workdir)
+    try:
+        env = start(row_servers)
+        measure(row, opts, env, row_servers)
+    finally:
+        row_servers.stop_all()
+
+
+def row_xvfb(row, opts):
+    with_servers(row, opts, lambda s: servers.start_xvfb(s, opts.cores.server), measure_x11)
+
+
+def row_xorg(row, opts):
+    if not shutil.which("Xorg") or not os.path.exists("/usr/lib/xorg/modules/drivers/dummy_drv.so"):
+        row.not_run = "Xorg or its dummy video driver is not installed (xserver-xorg-video-dummy)"
+        return
+    if os.geteuid() != 0:
+        row.not_run = "Xorg starts here only as root (it opens the console)"
+        return
+
+    def start(row_servers):
+        try:
+            return servers.start_xorg_dummy(row_servers, opts.cores.server)
+        except RuntimeError as error:
+            raise RuntimeError(f"Xorg with the dummy driver does not start here: {error}; "
+                               f"{servers.xorg_failure(opts.workdir)}".strip("; "))
+    with_servers(row, opts, start, measure_x11)
+
+
+def row_xwayland(row, opts):
+    if not (shutil.which("sway") and shutil.which("Xwayland")):
+        row.not_run = "sway or Xwayland is not installed"
+        return
+    with_servers(row, opts, lambda s: servers.start_sway(s, opts.cores.server, xwayland=True)[1], measure_x11)
+
+
+# --- Wayland -----------------------------------------------------------------------------
+
+def wayland_missing(build):
+    with open(os.path.join(build, "boxbench"), "rb") as f:
+        if b"libwayland-client" not in f.read():
+            return "this boxbench is built without its Wayland backend"
+    if not os.path.exists(os.path.join(build, "bench", "wayland_floor")):
+        return "bench/wayland_floor, the bare Wayland client to compare with, is not built"
+    return ""
+
+
+def measure_wayland(row, opts, compositor):
+    """Each run gets a compositor of its own: boxbench's result is read by
+    ending the compositor under its box."""
+    row.not_run = wayland_missing(opts.build)
+    if row.not_run:
+        return
+    floor = os.path.join(opts.build, "bench", "wayland_floor")
+    row.cases = {"program": [os.path.join(opts.build, "boxbench")], "floor": [floor], "paced": [floor, "paced"]}
+    first_program_run = [True]
+
+    def fresh():
+        run_servers = servers.Servers(opts.workdir)
+        try:
+            return run_servers, compositor(run_servers)
+        except Exception:
+            run_servers.stop_all()
+            raise
+
+    def run(case, argv=None, seconds=SECONDS):
+        argv = argv or row.cases[case]
+        if case == "program":
+            stop_server = opts.stop_server if first_program_run[0] else 0
+            first_program_run[0] = False
+            return run_wayland_box(argv, opts.cores, seconds, fresh, stop_server)
+        return run_wayland_printed(argv, opts.cores, seconds, fresh)
+
+    measure_blocks(row, run, opts.pairs, opts.extra_runs)
+    count_instructions(row, opts, lambda case, argv: run(case, argv, callgrind.SECONDS))
+
+
+def row_sway(row, opts):
+    if not shutil.which("sway"):
+        row.not_run = "sway is not installed"
+        return
+    measure_wayland(row, opts, lambda s: servers.start_sway(s, opts.cores.server)[0])
+
+
+def row_weston(row, opts):
+    if not shutil.which("weston"):
+        row.not_run = "weston is not installed"
+        return
+    measure_wayland(row, opts, lambda s: servers.start_weston(s, opts.cores.server))
+
+
+# --- Wine --------------------------------------------------------------------------------
+
+def emulated_32bit():
+    """Whether 32-bit x86 programs, Wine's 32-bit loader among them, start
+    only through qemu's user-mode emulator (scripts/i386-binaries.sh)."""
+    try:
+        with open("/proc/sys/fs/binfmt_misc/qemu-i386") as f:
+            return f.read().startswith("enabled")
+    except OSError:
+        return False
+
+
+def try_lock(lock):
+    try:
+        fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return True
+    except OSError:
+        return False
+
+
+def measure_wine(row, opts, build, loader, pairs, seconds):
+    programs = [os.path.join(build, name) for name in ("boxbench.exe", "win32_floor.exe")]
+    prefix = os.path.join(opts.windows_build, "wineprefix")
+    if not all(os.path.exists(p) for p in programs):
+        row.not_run = f"boxbench.exe and win32_floor.exe are not both built in {os.path.basename(build)}/"
+        return
+    if not loader or not os.path.exists(os.path.join(prefix, "system.reg")):
+        row.not_run = "Wine or its prefix is missing (`make windows` prepares both)"
+        return
+    with open(prefix + ".lock", "w") as lock:
+        # One user of the prefix at a time (the tests use it too), bounded.
+        wait_for(lambda: try_lock(lock), 600, "the Wine prefix stayed locked")
+        wine_env = dict(os.environ, WINEPREFIX=prefix)
+        row_servers = servers.Servers(opts.workdir)
+        try:
+            env = servers.start_xvfb(row_servers, opts.cores.server)
+            # Wine's message-box channel logs the text each box is made with.
+            env.update(WINEPREFIX=prefix, WINEDEBUG="-all,trace+msgbox", WINEDLLOVERRIDES="mscoree,mshtml=")
+            servers.start_wine(row_servers, env, opts.cores.server)
+            row.cases = {"program": [loader, programs[0]], "floor": [loader, programs[1]]}
+            measure_blocks(row, lambda case: run_x11_box(row.cases[case], env, opts.cores, seconds, row_servers),
+                           pairs, 0)
+        finally:
+            # Wine's server and every program of the prefix, before the X server.
+            output(["wineserver", "-k"], wine_env, 60)
+            row_servers.stop_all()
+
+
+def row_wine64(row, opts):
+    # Started by the 64-bit loader itself: `wine` would start it through the
+    # 32-bit start.exe, which qemu emulates here.
+    measure_wine(row, opts, opts.windows64_build, servers.wine64(), opts.pairs, SECONDS)
+
+
+def row_wine32(row, opts):
+    row.emulated = emulated_32bit()
+    if row.emulated:
+        row.label += ", emulated by qemu-i386"
+        row.note = ("this machine starts 32-bit x86 programs only through qemu-i386, so every instruction of "
+                    "the 32-bit Windows programs and of Wine's 32-bit side is emulated: the rates are qemu's; "
+                    f"{opts.emulated_pairs} pairs, as each run takes seconds")
+    measure_wine(row, opts, opts.windows_build, shutil.which("wine"),
+                 opts.emulated_pairs if row.emulated else opts.pairs, EMULATED_SECONDS if row.emulated else SECONDS)
+
+
+ROWS = [
+    ("memory", "In memory, no window system", "pixman into a 1000 × 700 buffer: the physical limit", row_memory),
+    ("xvfb", "X11 on Xvfb", "Xvfb 1280 × 1024 × 24, openbox", row_xvfb),
+    ("xwayland", "X11 on Xwayland", "sway headless (pixman) as an unprivileged user, `xwayland force`", row_xwayland),
+    ("sway", "Wayland on sway", "sway headless (pixman) as an unprivileged user", row_sway),
+    ("weston", "Wayland on weston", "weston headless, `--use-pixman`", row_weston),
+    ("xorg", "X11 on Xorg", "Xorg with the dummy video driver, openbox", row_xorg),
+    ("wine64", "Win32 under 64-bit Wine", "a 64-bit build on Wine on Xvfb 1280 × 1024 × 24, openbox", row_wine64),
+    ("wine32", "Win32 under Wine, 32-bit", "the product on Wine on Xvfb 1280 × 1024 × 24, openbox", row_wine32),
+]

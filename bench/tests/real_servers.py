@@ -1,0 +1,79 @@
+"""The driver end to end, on real servers, with a reduced run: one X11 row
+whose runs must all be complete and pinned, and one Wayland row whose first
+boxbench run has its compositor stopped (SIGSTOP) during the frames and then
+killed, which must be reported as failed and left out.
+
+Needs the native build (BOXBENCH_BUILD, set by CTest), Xvfb, openbox and
+weston: python3 -m unittest bench.tests.real_servers
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+BUILD = os.environ.get("BOXBENCH_BUILD", "")
+
+
+@unittest.skipUnless(BUILD, "BOXBENCH_BUILD names no native build")
+class ReducedRun(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.out = tempfile.TemporaryDirectory()
+        cls.driver = subprocess.run(
+            [sys.executable, "-m", "bench", "--build", BUILD, "--rows", "xvfb,weston", "--pairs", "2",
+             "--extra-runs", "0", "--no-callgrind", "--stop-server", "3", "--out", cls.out.name],
+            cwd=ROOT, capture_output=True, text=True, timeout=400)
+        try:
+            with open(os.path.join(cls.out.name, "results.json")) as f:
+                cls.results = json.load(f)
+        except OSError:
+            cls.results = None
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.out.cleanup()
+
+    def row(self, key):
+        self.assertIsNotNone(self.results, self.driver.stderr)
+        row = next(r for r in self.results["rows"] if r["key"] == key)
+        self.assertEqual(row["not_run"], "", self.driver.stderr)
+        return row
+
+    def test_every_x11_run_is_complete_and_on_its_core(self):
+        row = self.row("xvfb")
+        self.assertEqual([(r["case"], r["index"]) for r in row["runs"]],
+                         [("program", 1), ("floor", 1), ("floor", 2), ("program", 2)])
+        for run in row["runs"]:
+            self.assertTrue(run["complete"], run)
+            self.assertGreater(run["rate"], 100)
+        client, server = self.results["method"]["client_cores"], self.results["method"]["server_cores"]
+        for run in row["runs"]:
+            roles = {p["role"] for p in run["cores"]}
+            self.assertEqual(roles >= {"client", "driver", "server side"}, True, run["cores"])
+            names = {p["name"] for p in run["cores"]}
+            self.assertTrue({"Xvfb", "openbox", "xprop"} <= names, names)
+            if client != server:
+                for p in run["cores"]:
+                    self.assertEqual(p["allowed"], client if p["role"] == "client" else server, p)
+
+    def test_a_run_whose_compositor_stopped_during_the_frames_is_failed_and_not_counted(self):
+        row = self.row("weston")
+        runs = {(r["case"], r["index"]): r for r in row["runs"]}
+        stopped = runs[("program", 1)]
+        self.assertFalse(stopped["complete"], stopped)
+        self.assertRegex(stopped["failure"], "compositor|drawing stopped")
+        for key in (("floor", 1), ("floor", 2), ("program", 2)):
+            self.assertTrue(runs[key]["complete"], runs[key])
+        self.assertEqual(row["statistics"]["pairs"]["ratios"],
+                         [runs[("program", 2)]["rate"] / runs[("floor", 2)]["rate"]])
+        self.assertIn("too_few", row["statistics"]["pairs"])
+        with open(os.path.join(self.out.name, "results.md")) as f:
+            text = f.read()
+        self.assertIn("FAILED (" + stopped["failure"], text)
+
+
+if __name__ == "__main__":
+    unittest.main()

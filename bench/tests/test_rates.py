@@ -1,0 +1,85 @@
+import math
+import unittest
+
+from bench import rates
+
+STOPPED = ("boxbench: drawing stopped at frame 31337 of 50001: connection to the compositor lost; "
+           "the rate above is not a measurement")
+BOX_COPY = ("---------------------------\r\nBenchgmark-Ergebnis\r\n---------------------------\r\n"
+            "avg-FPS =  119617.2 FPS\r\n---------------------------\r\nOK\r\n---------------------------\r\n")
+
+
+class ResultLine(unittest.TestCase):
+    def test_the_rate_is_read_wherever_the_program_shows_it(self):
+        cases = [
+            ("standard error", "avg-FPS =  119617.2 FPS\n", 119617.2),
+            ("the box's copy", BOX_COPY, 119617.2),
+            ("Wine's log of the box", 'trace:msgbox:MSGBOX_OnInit L"avg-FPS =  3660.9 FPS"\n', 3660.9),
+            ("beside the failure count", "avg-FPS =  50.0 FPS\nboxbench: 1 X failure, the first: x\n", 50.0),
+            ("an infinite rate", "avg-FPS =  inf FPS\n", math.inf),
+            ("nothing", "boxbench: 2 Wayland failures, the first: x\n", None),
+            ("a number without the line", "119617.2\n", None),
+        ]
+        for name, text, want in cases:
+            with self.subTest(name):
+                self.assertEqual(rates.result_rate(text), want)
+
+    def test_a_floor_prints_its_rate_alone_on_a_line(self):
+        cases = [("alone", "80775.4\n", 80775.4),
+                 ("after other lines", "some words\n61.3\n", 61.3),
+                 ("an error", "xlib_floor: cannot open display\n", None),
+                 ("not the floor's form", "rate 80775.4\n", None),
+                 ("empty", "", None)]
+        for name, text, want in cases:
+            with self.subTest(name):
+                self.assertEqual(rates.floor_rate(text), want)
+
+
+class Completeness(unittest.TestCase):
+    def test_only_a_run_that_drew_everything_and_said_its_rate_is_complete(self):
+        # (name, rate read, what the program said, exit code, what the driver saw,
+        #  complete, the failure starts with)
+        cases = [
+            ("complete", 1000.0, ["avg-FPS =  1000.0 FPS"], 0, "", True, ""),
+            # The bench ends a Wayland compositor under the box, so this line
+            # comes with every complete Wayland run.
+            ("complete with a failure count", 1000.0,
+             ["avg-FPS =  1000.0 FPS\nboxbench: 1 Wayland failure, the first: connection to the compositor lost"],
+             0, "", True, ""),
+            ("stopped, on standard error", 1000.0, ["avg-FPS =  1000.0 FPS\n" + STOPPED], 0, "", False,
+             "drawing stopped at frame 31337 of 50001: connection to the compositor lost"),
+            ("stopped, in the box's copy", 1000.0, [BOX_COPY.replace("FPS\r\n", "FPS\r\n" + STOPPED + "\r\n", 1)],
+             0, "", False, "drawing stopped at frame 31337"),
+            ("stopped, in Wine's log of the box", 1000.0,
+             ['trace:msgbox:MSGBOX_OnInit L"avg-FPS =  1000.0 FPS\\n' + STOPPED + '"'], 0, "", False,
+             "drawing stopped at frame 31337"),
+            ("stopped, said in another of the texts", 1000.0, ["avg-FPS =  1000.0 FPS", "", STOPPED], 0, "", False,
+             "drawing stopped"),
+            ("nothing drawn", 50000000.0, ["avg-FPS =  50000000.0 FPS\nboxbench: nothing was drawn: cannot open "
+                                           "display \":999\""], 0, "", False, "drawing stopped at frame 0"),
+            ("no rate", None, ["boxbench: 1 X failure"], 0, "", False, "it reported no rate"),
+            ("an infinite rate", math.inf, ["avg-FPS =  inf FPS"], 0, "", False, "its rate inf"),
+            ("a floor that failed", None, ["xlib_floor: cannot open display"], 1, "", False, "it exited with status 1"),
+            ("killed at the deadline", 1000.0, ["avg-FPS =  1000.0 FPS"], None, "", False, "it did not end"),
+            ("the server ended first", 1000.0, ["avg-FPS =  1000.0 FPS"], 0,
+             "the compositor ended before the frames did", False, "the compositor ended"),
+        ]
+        for name, rate, texts, code, seen, complete, failure in cases:
+            with self.subTest(name):
+                got_rate, got_complete, got_failure = rates.judge(rate, texts, code, seen)
+                self.assertEqual(got_complete, complete)
+                self.assertTrue(got_failure.startswith(failure), got_failure)
+                self.assertEqual(bool(got_failure), not complete)
+
+    def test_the_stopped_line_is_taken_only_in_its_exact_form(self):
+        self.assertEqual(rates.stopped(STOPPED), (31337, "connection to the compositor lost"))
+        reason_with_semicolons = STOPPED.replace("connection to the compositor lost", "a; b")
+        self.assertEqual(rates.stopped("x " + reason_with_semicolons + " y"), (31337, "a; b"))
+        for other in (STOPPED.replace("of 50001", "of 50000"), STOPPED.replace("; the rate above", ""),
+                      "drawing stopped at frame 12"):
+            with self.subTest(other):
+                self.assertIsNone(rates.stopped(other))
+
+
+if __name__ == "__main__":
+    unittest.main()

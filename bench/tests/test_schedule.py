@@ -1,0 +1,43 @@
+import unittest
+
+from bench import schedule
+
+
+def run(case, index, rate, complete=True, block="pairs"):
+    return {"case": case, "index": index, "rate": rate, "complete": complete, "block": block}
+
+
+class Order(unittest.TestCase):
+    def test_pairs_go_a_b_b_a_and_each_pair_is_two_neighbouring_runs(self):
+        order = schedule.pair_block(4)
+        self.assertEqual([case for _, case in order],
+                         ["program", "floor", "floor", "program", "program", "floor", "floor", "program"])
+        self.assertEqual([index for index, _ in order], [1, 1, 2, 2, 3, 3, 4, 4])
+
+    def test_extra_cases_take_turns_in_a_block_of_their_own(self):
+        order = schedule.extra_block(["unflushed", "sync"], 3)
+        self.assertEqual(order, [(1, "unflushed"), (1, "sync"), (2, "sync"), (2, "unflushed"),
+                                 (3, "unflushed"), (3, "sync")])
+        self.assertNotIn("program", [c for _, c in order])
+        self.assertEqual(schedule.extra_block([], 4), [])
+
+
+class Pairing(unittest.TestCase):
+    def test_a_ratio_comes_only_from_the_two_complete_runs_of_one_pair(self):
+        runs = [
+            run("program", 1, 90.0), run("floor", 1, 100.0),
+            run("floor", 2, 100.0), run("program", 2, 50.0, complete=False),  # a failed run: the pair goes
+            run("program", 3, 80.0), run("floor", 3, None, complete=False),
+            run("floor", 4, 200.0), run("program", 4, 190.0),
+            run("program", 5, 70.0),  # its floor never ran
+            run("floor", 1, 10.0, block="extras"), run("program", 6, 99.0, block="extras"),
+        ]
+        self.assertEqual(schedule.paired_ratios(runs), [0.9, 0.95])
+
+    def test_pairs_come_in_order_of_their_index_whatever_the_order_of_the_runs(self):
+        runs = [run("floor", 2, 100.0), run("program", 1, 50.0), run("program", 2, 80.0), run("floor", 1, 100.0)]
+        self.assertEqual(schedule.paired_ratios(runs), [0.5, 0.8])
+
+
+if __name__ == "__main__":
+    unittest.main()
