@@ -86,6 +86,7 @@ std::string sway_config(const CompositorOptions& o, const std::string& dir) {
     } else {
         c << "xwayland disable\n";
     }
+    c << o.sway_rules;
     return c.str();
 }
 
@@ -150,6 +151,7 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
                 "--width=" + std::to_string(options.width),
                 "--height=" + std::to_string(options.height),
                 "--scale=" + std::to_string(options.scale)};
+        if (!options.weston_shell.empty()) argv.push_back("--shell=" + options.weston_shell);
     }
     pid_ = start_as(uid, gid, argv, environment, log_);
 
@@ -170,7 +172,7 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
                 },
                 20s))
             return;
-    } else {
+    } else if (options.weston_shell.empty()) {
         // weston's shell client draws the background some time after the
         // socket opens; a screenshot that works shows the output is up.
         if (!poll_until([&] { return !screenshot().pixels.empty(); }, 20s)) return;

@@ -26,6 +26,11 @@ struct CompositorOptions {
     int scale = 1;
     // sway only: Xwayland on, so X clients run under it (see x_display()).
     bool xwayland = false;
+    // sway only: lines added to its configuration (rules for windows).
+    std::string sway_rules;
+    // weston only: a shell other than its desktop shell, such as
+    // "fullscreen-shell.so", which offers no xdg_wm_base.
+    std::string weston_shell;
 };
 
 class Compositor {

@@ -211,3 +211,50 @@ TEST(WaylandRun, OutputOfScaleTwo) {
     EXPECT_EQ(box2.width, box1.width);
     EXPECT_EQ(box2.height, box1.height);
 }
+
+namespace {
+
+// The rate of one run on a fresh sway with `sway_rules`, read from the
+// box's copy; its standard error in `errors`.
+double rate_of_run(const std::string& sway_rules, std::string& errors) {
+    CompositorOptions options;
+    options.sway_rules = sway_rules;
+    Compositor compositor(options);
+    if (!compositor.ok()) ADD_FAILURE() << compositor.failure();
+    Process run({built_binary("boxbench")}, compositor.client_environment());
+    if (!compositor.wait_for_focus("Benchgmark-Ergebnis", 120s)) {
+        ADD_FAILURE() << "no result box: " << run.errors();
+        return 0;
+    }
+    type(compositor, {"-M", "ctrl", "c", "-m", "ctrl"});
+    int code = -1;
+    const std::string pasted = compositor.run({"wl-paste", "-n"}, &code);
+    type(compositor, {"-k", "Return"});
+    EXPECT_TRUE(run.wait(30s)) << "the box must be dismissed";
+    errors = run.errors();
+    std::smatch rate;
+    if (!std::regex_search(pasted, rate, std::regex("avg-FPS =  ([0-9]+\\.[0-9]) FPS\n"))) {
+        ADD_FAILURE() << "no rate in the copy: " << pasted;
+        return 0;
+    }
+    return std::stod(rate[1]);
+}
+
+}  // namespace
+
+// A window nobody looks at (sway puts it on another workspace, where it
+// gets no frame callbacks) is timed as one on screen: the tick barrier
+// does not wait for the compositor to show anything. The margin is wide:
+// only a wait in the timed span crosses it.
+TEST(WaylandRun, AHiddenWindowGivesTheRateOfAShownOne) {
+    std::string shown_errors, hidden_errors;
+    const double shown = rate_of_run("", shown_errors);
+    const double hidden =
+        rate_of_run("for_window [title=\"^Vindarel$\"] move container to workspace 2\n", hidden_errors);
+    EXPECT_EQ(shown_errors, "");
+    // The rule took: the window never reached the screen.
+    EXPECT_NE(hidden_errors.find("the window did not reach the screen in time"), std::string::npos) << hidden_errors;
+    EXPECT_EQ(hidden_errors.find("drawing stopped"), std::string::npos) << hidden_errors;
+    EXPECT_GT(hidden, shown / 1.5) << "shown " << shown << " FPS, hidden " << hidden << " FPS";
+    EXPECT_LT(hidden, shown * 1.5) << "shown " << shown << " FPS, hidden " << hidden << " FPS";
+}
