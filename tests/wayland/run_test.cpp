@@ -226,14 +226,20 @@ double rate_of_run(const std::string& sway_rules, std::string& errors) {
         ADD_FAILURE() << "no result box: " << run.errors();
         return 0;
     }
-    type(compositor, {"-M", "ctrl", "c", "-m", "ctrl"});
-    int code = -1;
-    const std::string pasted = compositor.run({"wl-paste", "-n"}, &code);
+    // On a busy machine the first keys may reach the box before its
+    // keyboard does: a few tries.
+    const std::regex rate_line("avg-FPS =  ([0-9]+\\.[0-9]) FPS\n");
+    std::string pasted;
+    std::smatch rate;
+    for (int tries = 0; tries < 5 && !std::regex_search(pasted, rate, rate_line); ++tries) {
+        type(compositor, {"-M", "ctrl", "c", "-m", "ctrl"});
+        int code = -1;
+        pasted = compositor.run({"wl-paste", "-n"}, &code);
+    }
     type(compositor, {"-k", "Return"});
     EXPECT_TRUE(run.wait(30s)) << "the box must be dismissed";
     errors = run.errors();
-    std::smatch rate;
-    if (!std::regex_search(pasted, rate, std::regex("avg-FPS =  ([0-9]+\\.[0-9]) FPS\n"))) {
+    if (!std::regex_search(pasted, rate, rate_line)) {
         ADD_FAILURE() << "no rate in the copy: " << pasted;
         return 0;
     }

@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 constexpr long frames_running_cpu_ms = 60;
 
 enum class Display { own_server, none, unopenable };
-enum class DuringFrames { nothing, kill_server, destroy_window, close_and_input_storm };
+enum class DuringFrames { nothing, kill_server, destroy_window, move_off_screen, close_and_input_storm };
 
 struct Scenario {
     const char* name;
@@ -41,6 +41,8 @@ struct Scenario {
     // Why drawing stopped during the frames, as the line after the result
     // says; nullptr for a run that drew every frame, which has no such line.
     const char* drawing_stopped = nullptr;
+    // Standard error must hold nothing but what is asked above.
+    bool no_failures = false;
 };
 
 // The frame number of the line saying why drawing stopped in `text`, which
@@ -92,6 +94,15 @@ std::vector<Scenario> scenarios() {
     s.during_frames = DuringFrames::destroy_window;
     s.stderr_mentions = "X failure";
     s.drawing_stopped = "the window was destroyed by another client";
+    all.push_back(s);
+
+    // The closing barrier's read-back cannot read a pixel off the screen
+    // (BadMatch): a plain round trip stands in, and that is no failure.
+    // (With no window manager to refuse the move.)
+    s = named("WindowMovedOffScreenDuringFrames");
+    s.server.window_manager = "";
+    s.during_frames = DuringFrames::move_off_screen;
+    s.no_failures = true;
     all.push_back(s);
 
     s = named("CloseRequestsKeysAndClicksDuringFrames");
@@ -167,12 +178,17 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
             EXPECT_EQ(g.width, s.window.width);
             EXPECT_EQ(g.height, s.window.height);
         }
-        if (s.during_frames == DuringFrames::kill_server || s.during_frames == DuringFrames::destroy_window) {
+        if (s.during_frames == DuringFrames::kill_server || s.during_frames == DuringFrames::destroy_window ||
+            s.during_frames == DuringFrames::move_off_screen) {
             ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
         }
         if (s.during_frames == DuringFrames::kill_server) x->kill_server();
         if (s.during_frames == DuringFrames::destroy_window) {
             XDestroyWindow(x->display(), window);
+            XFlush(x->display());
+        }
+        if (s.during_frames == DuringFrames::move_off_screen) {
+            XMoveWindow(x->display(), window, 5000, 5000);
             XFlush(x->display());
         }
         if (s.during_frames == DuringFrames::close_and_input_storm) {
@@ -222,6 +238,9 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
             << errors;
     } else {
         EXPECT_EQ(run.errors().find("nothing was drawn"), std::string::npos) << run.errors();
+    }
+    if (s.no_failures) {
+        EXPECT_EQ(run.errors(), "");
     }
     if (s.drawing_stopped) {
         // On standard error the line follows the result where that went
