@@ -209,6 +209,10 @@ Environment Compositor::client_environment() const {
 
 void Compositor::kill_now() { stop_process(pid_, SIGKILL); }
 
+void Compositor::pause(bool paused) {
+    if (pid_ > 0) kill(pid_, paused ? SIGSTOP : SIGCONT);
+}
+
 std::string Compositor::run(const std::vector<std::string>& argv, int* exit_code, std::chrono::milliseconds timeout) {
     Process tool(argv, client_environment());
     if (!tool.wait(timeout)) tool.kill_now();

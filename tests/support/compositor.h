@@ -50,6 +50,9 @@ public:
     // What an X client needs to reach that display, and not the compositor.
     Environment x_client_environment() const;
     void kill_now();
+    // Stops the compositor (SIGSTOP) or lets it go on (SIGCONT): one that
+    // no longer reads its clients.
+    void pause(bool paused);
 
     // Runs a client tool (grim, wtype, wl-paste, ...) against the compositor,
     // bounded; its standard output.

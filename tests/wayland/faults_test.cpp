@@ -36,7 +36,7 @@ long pixels_of(const Image& shot, std::uint32_t colour) {
     return count;
 }
 
-enum class During { nothing, kill_compositor, close_requests };
+enum class During { nothing, kill_compositor, stop_compositor, close_requests };
 
 struct Scenario {
     const char* name;
@@ -66,6 +66,14 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
         ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
         compositor.kill_now();
+    }
+    if (s.during_frames == During::stop_compositor) {
+        ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
+        ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        compositor.pause(true);
+        const bool ended = run.wait(60s);
+        compositor.pause(false);
+        ASSERT_TRUE(ended) << "the run must end by itself";
     }
     if (s.during_frames == During::close_requests) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
@@ -122,6 +130,14 @@ std::vector<Scenario> scenarios() {
     s.result_on_stderr = true;
     s.stderr_mentions = "Wayland failure, the first: connection to the compositor lost";
     s.drawing_stopped = "connection to the compositor lost[^;\n]*";
+    all.push_back(s);
+
+    // The socket fills; the flush gives up after its bound.
+    s = Scenario{};
+    s.name = "CompositorStoppedDuringFrames";
+    s.during_frames = During::stop_compositor;
+    s.result_on_stderr = true;
+    s.drawing_stopped = "the compositor stopped reading its socket";
     all.push_back(s);
 
     s = Scenario{};
