@@ -3,6 +3,7 @@
 // (wl-paste), click it (the tests' virtual pointer), close it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <thread>
 
@@ -251,16 +252,22 @@ double rate_of_run(const std::string& sway_rules, std::string& errors) {
 // A window nobody looks at (sway puts it on another workspace, where it
 // gets no frame callbacks) is timed as one on screen: the tick barrier
 // does not wait for the compositor to show anything. The margin is wide:
-// only a wait in the timed span crosses it.
+// only a wait in the timed span crosses it (2 s of frame-callback wait
+// gave a third of the rate). The machine's load comes and goes: shown and
+// hidden runs take turns, and each side's best run counts.
 TEST(WaylandRun, AHiddenWindowGivesTheRateOfAShownOne) {
-    std::string shown_errors, hidden_errors;
-    const double shown = rate_of_run("", shown_errors);
-    const double hidden =
-        rate_of_run("for_window [title=\"^Vindarel$\"] move container to workspace 2\n", hidden_errors);
-    EXPECT_EQ(shown_errors, "");
-    // The rule took: the window never reached the screen.
-    EXPECT_NE(hidden_errors.find("the window did not reach the screen in time"), std::string::npos) << hidden_errors;
-    EXPECT_EQ(hidden_errors.find("drawing stopped"), std::string::npos) << hidden_errors;
+    const std::string hide = "for_window [title=\"^Vindarel$\"] move container to workspace 2\n";
+    double shown = 0, hidden = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+        std::string shown_errors, hidden_errors;
+        shown = std::max(shown, rate_of_run("", shown_errors));
+        hidden = std::max(hidden, rate_of_run(hide, hidden_errors));
+        EXPECT_EQ(shown_errors, "");
+        // The rule took: the window never reached the screen.
+        EXPECT_NE(hidden_errors.find("the window did not reach the screen in time"), std::string::npos)
+            << hidden_errors;
+        EXPECT_EQ(hidden_errors.find("drawing stopped"), std::string::npos) << hidden_errors;
+    }
     EXPECT_GT(hidden, shown / 1.5) << "shown " << shown << " FPS, hidden " << hidden << " FPS";
     EXPECT_LT(hidden, shown * 1.5) << "shown " << shown << " FPS, hidden " << hidden << " FPS";
 }
