@@ -37,7 +37,10 @@ void open_window(int number, int x, int y, int width, int height,
                  const char* title, WindowStyle style);
 
 // Milliseconds from a monotonic counter, wrapping at 2^32. Every drawing
-// request made before the call is finished on the server when it returns.
+// request made before the call is finished on the server when it returns;
+// the wait for that depends on nothing the screen shows, so a covered or
+// hidden window is timed as a shown one. A wait that cannot finish in its
+// bound marks the run (platform/drawing_record.h).
 std::int32_t read_ticks();
 
 // Handles at most one pending event without waiting.
@@ -59,6 +62,8 @@ void close_window(int number);
 
 // Shows a modal box with one OK button and blocks until it is dismissed.
 // Where no box can be shown, `text` goes to standard error as one line.
+// When drawing stopped before the last frame, a line saying so follows
+// `text` in the box and on standard error.
 void show_message(const char* title, const char* text);
 
 // Closes every window still open, releases the services and ends the

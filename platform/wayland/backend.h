@@ -88,7 +88,8 @@ bool dispatch_until(const bool& done, int timeout_ms);
 bool roundtrip(int timeout_ms);
 
 // Waits, bounded, until the compositor has shown the surface's last commit
-// (a frame callback on a commit of one unchanged pixel).
+// (a frame callback on a commit of one unchanged pixel). Only for opening a
+// window: a hidden surface gets no frame callback.
 bool wait_until_shown(WindowSlot& slot, int timeout_ms);
 
 // Milliseconds from the monotonic clock.

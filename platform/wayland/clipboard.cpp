@@ -46,11 +46,33 @@ void on_action(void*, wl_data_source*, std::uint32_t) {}
 const wl_data_source_listener source_listener = {on_target,             on_send,          on_cancelled,
                                                  on_dnd_drop_performed, on_dnd_finished, on_action};
 
+// Every selection change and drag over the box brings a wl_data_offer the
+// box never reads: each is destroyed once the next replaces it (the
+// selection) or at once (a drag, which the box does not accept), and the
+// last when the box lets the clipboard go.
+wl_data_offer* selection_offer = nullptr;
+
+void on_data_offer(void*, wl_data_device*, wl_data_offer*) {}
+void on_enter(void*, wl_data_device*, std::uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t, wl_data_offer* offer) {
+    if (offer) wl_data_offer_destroy(offer);
+}
+void on_leave(void*, wl_data_device*) {}
+void on_motion(void*, wl_data_device*, std::uint32_t, wl_fixed_t, wl_fixed_t) {}
+void on_drop(void*, wl_data_device*) {}
+void on_selection(void*, wl_data_device*, wl_data_offer* offer) {
+    if (selection_offer) wl_data_offer_destroy(selection_offer);
+    selection_offer = offer;
+}
+const wl_data_device_listener device_listener = {on_data_offer, on_enter, on_leave, on_motion, on_drop, on_selection};
+
 }  // namespace
 
 void clipboard_take(std::uint32_t serial, const std::string& latin1) {
     if (!connected() || !conn.data_devices || !conn.seat) return;
-    if (!device) device = wl_data_device_manager_get_data_device(conn.data_devices, conn.seat);
+    if (!device) {
+        device = wl_data_device_manager_get_data_device(conn.data_devices, conn.seat);
+        wl_data_device_add_listener(device, &device_listener, nullptr);
+    }
     latin1_text = latin1;
     utf8_text = utf8_from_latin1(latin1.c_str());
     if (source) wl_data_source_destroy(source);
@@ -64,6 +86,8 @@ void clipboard_take(std::uint32_t serial, const std::string& latin1) {
 
 void clipboard_release() {
     if (source && connected()) wl_data_source_destroy(source);
+    if (selection_offer && connected()) wl_data_offer_destroy(selection_offer);
+    selection_offer = nullptr;
     source = nullptr;
     latin1_text.clear();
     utf8_text.clear();

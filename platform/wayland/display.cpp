@@ -14,6 +14,7 @@
 #include "backend.h"
 #include "input.h"
 #include "operations.h"
+#include "platform/drawing_record.h"
 #include "platform/platform.h"
 
 namespace wayland {
@@ -118,6 +119,7 @@ void record_failure(const char* what) {
 void lose_connection(const char* what) {
     if (conn.lost) return;
     record_failure(what);
+    record_drawing_stopped(what);
     conn.lost = true;
     conn.context = nullptr;
 }
@@ -189,24 +191,29 @@ bool roundtrip(int timeout_ms) {
 bool connect_to_compositor() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name) return false;
-    wl_log_set_handler_client(on_wayland_log);
-    conn.display = wl_display_connect(nullptr);
-    return conn.display != nullptr;
-}
-
-void start_platform() {
     // A write to a compositor that has gone must not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
-    if (!conn.display && !connect_to_compositor()) return;
+    wl_log_set_handler_client(on_wayland_log);
+    conn.display = wl_display_connect(nullptr);
+    if (!conn.display) return false;
     conn.registry = wl_display_get_registry(conn.display);
     wl_registry_add_listener(conn.registry, &registry_listener, nullptr);
     // The first round trip lists the globals, the second brings the events
     // of those just bound (the output's mode and scale, the seat's devices).
     roundtrip(globals_timeout_ms);
     roundtrip(globals_timeout_ms);
-    if (!conn.compositor || !conn.shm || !conn.wm_base)
-        record_failure("the compositor offers no wl_compositor 4, wl_shm or xdg_wm_base: nothing is drawn");
+    if (conn.compositor && conn.shm && conn.wm_base) return true;
+    // This compositor cannot show the run's window: X11 may still (through
+    // DISPLAY), or the run goes on as with no display at all.
+    std::fprintf(stderr, "boxbench: the Wayland compositor \"%s\" lacks %s; trying X11\n", name,
+                 !conn.compositor ? "wl_compositor 4" : !conn.shm ? "wl_shm" : "xdg_wm_base");
+    wl_display_disconnect(conn.display);
+    conn = Connection{};
+    return false;
 }
+
+// connect_to_compositor(), which chose this backend, did the starting.
+void start_platform() {}
 
 void end_platform() {
     for (int number = 0; number < max_windows; ++number) close_window(number);

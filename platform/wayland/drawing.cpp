@@ -15,11 +15,13 @@
 
 #include "backend.h"
 #include "operations.h"
+#include "platform/drawing_record.h"
 #include "platform/platform.h"
 
 namespace wayland {
 
 void begin_drawing(int number) {
+    count_frame();
     end_drawing();
     if (!connected() || number < 0 || number >= max_windows) return;
     WindowSlot& slot = conn.windows[number];

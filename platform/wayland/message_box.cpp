@@ -24,6 +24,7 @@
 #include "operations.h"
 #include "platform/message_box_input.h"
 #include "platform/message_box_layout.h"
+#include "platform/drawing_record.h"
 #include "platform/message_box_text.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
@@ -89,9 +90,10 @@ void set_font(cairo_t* cr, bool bold, double points) {
     cairo_set_font_size(cr, mb::font_pixels(points, layout_dpi));
 }
 
+// cairo takes UTF-8; the box's texts are Latin-1, as everywhere in the run.
 int text_width(cairo_t* cr, const std::string& text) {
     cairo_text_extents_t extents;
-    cairo_text_extents(cr, text.c_str(), &extents);
+    cairo_text_extents(cr, utf8_from_latin1(text.c_str()).c_str(), &extents);
     return static_cast<int>(std::ceil(extents.x_advance));
 }
 
@@ -130,7 +132,7 @@ void fill(cairo_t* cr, const Rgb& c, const mb::Rect& r) {
 void draw_text(cairo_t* cr, const std::string& text, double x, double baseline) {
     cairo_set_source_rgb(cr, text_colour.r, text_colour.g, text_colour.b);
     cairo_move_to(cr, x, baseline);
-    cairo_show_text(cr, text.c_str());
+    cairo_show_text(cr, utf8_from_latin1(text.c_str()).c_str());
 }
 
 // Draws the whole box into its buffer and shows it.
@@ -265,15 +267,20 @@ bool run_box(Box& box, const char* text) {
 
 
 void show_message(const char* title, const char* text) {
+    // A run that stopped drawing says so under the text, in the box, in its
+    // copy and on standard error.
+    const std::string stopped = drawing_stopped_line();
+    const std::string full = with_drawing_stopped_line(text);
     bool shown = false;
     if (connected()) {
         Box box;
         box.title = title;
-        shown = run_box(box, text);
+        shown = run_box(box, full.c_str());
         destroy(box);
     }
     // Nothing on screen showed the result, or nobody saw it go: keep it.
     if (!shown) std::fprintf(stderr, "%s\n", text);
+    if (!stopped.empty()) std::fprintf(stderr, "%s\n", stopped.c_str());
 }
 
 }  // namespace wayland

@@ -11,9 +11,10 @@
 
 namespace wayland {
 
-// Connects to the compositor named by WAYLAND_DISPLAY, keeping the
-// connection for the run; false when the variable is unset or empty or no
-// compositor answers. Unlike libwayland's own default, an unset variable
+// Connects to the compositor named by WAYLAND_DISPLAY and binds its
+// globals, keeping the connection for the run; false when the variable is
+// unset or empty, no compositor answers, or it lacks wl_compositor 4,
+// wl_shm or xdg_wm_base (which it says on standard error). Unlike libwayland's own default, an unset variable
 // does not mean "wayland-0": a program started from an X session with no
 // compositor around must not find one by accident.
 bool connect_to_compositor();

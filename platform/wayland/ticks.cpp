@@ -2,14 +2,34 @@
 // so far is done".
 #include "backend.h"
 #include "operations.h"
+#include "platform/drawing_record.h"
 #include "platform/platform.h"
 
 namespace wayland {
 
 namespace {
 
-constexpr int roundtrip_timeout_ms = 5000;
-constexpr int shown_timeout_ms = 2000;
+constexpr int barrier_timeout_ms = 5000;
+
+const char* const barrier_missed = "the compositor did not answer the tick barrier within 5 s";
+
+// What the barrier waits for: one round trip (wl_display_sync) after the
+// last commit. The boxes are filled by this process into the shared buffer
+// before their frame's commit is sent, so every pixel is in place already;
+// the sync's answer, sent after every request before it, proves that the
+// compositor has received and applied each commit. Showing the result on
+// screen is the compositor's own repaint, paced by its outputs and skipped
+// for a surface nobody sees (another workspace, a covered or minimised
+// window): waiting for it (a frame callback) would put the compositor's
+// visibility into the rate. A compositor answers a sync at once whatever
+// it shows; one that does not within the bound marks the run.
+void finish_drawing() {
+    if (!connected()) return;
+    if (!roundtrip(barrier_timeout_ms) && connected()) {
+        record_failure(barrier_missed);
+        record_drawing_stopped(barrier_missed);
+    }
+}
 
 void on_frame_done(void* data, wl_callback* callback, std::uint32_t) {
     *static_cast<bool*>(data) = true;
@@ -17,21 +37,12 @@ void on_frame_done(void* data, wl_callback* callback, std::uint32_t) {
 }
 const wl_callback_listener frame_listener = {on_frame_done};
 
-// The round trip proves every request processed; the frame callback, that
-// the compositor has also drawn the result. The callback needs a commit to
-// ride on, and one with damage, or an idle compositor may not repaint at
-// all: one pixel, rewritten unchanged.
-void finish_drawing() {
-    if (!roundtrip(roundtrip_timeout_ms)) return;
-    for (WindowSlot& slot : conn.windows)
-        if (slot.attached) {
-            wait_until_shown(slot, shown_timeout_ms);
-            return;
-        }
-}
-
 }  // namespace
 
+// Only the opening of a window waits for the screen: there the window must
+// be seen before the run starts. The callback needs a commit to ride on,
+// and one with damage, or an idle compositor may not repaint at all: one
+// pixel, rewritten unchanged.
 bool wait_until_shown(WindowSlot& slot, int timeout_ms) {
     if (!connected() || !slot.attached) return false;
     bool shown = false;
@@ -45,9 +56,9 @@ bool wait_until_shown(WindowSlot& slot, int timeout_ms) {
     return shown;
 }
 
-
 std::int32_t read_ticks() {
     finish_drawing();
+    note_tick_reading();
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonic_ms()));
 }
 

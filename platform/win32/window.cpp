@@ -95,7 +95,12 @@ void open_window(int number, int, int, int width, int height, const char* title,
         slot = WindowSlot{};
         return;
     }
+    // ShowWindow makes the window visible before it returns; UpdateWindow
+    // then paints its background at once (WM_PAINT is sent, not queued), so
+    // the window is on screen when open_window() returns, as X11's and
+    // Wayland's are after their waits.
     ShowWindow(slot.handle, SW_SHOWNORMAL);
+    if (!UpdateWindow(slot.handle)) record_failure("UpdateWindow");
 }
 
 void close_window(int number) {

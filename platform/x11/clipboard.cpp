@@ -164,10 +164,12 @@ void clipboard_hand_over(Time time) {
         if (answered || now >= deadline) break;
         wait_for_input(static_cast<int>(deadline - now));
     }
-    if (!answered && connected())
-        record_failure("the clipboard manager did not answer within a second; the copy may be lost");
-    else if (!kept)
+    if (answered && !kept)
         record_failure("the clipboard manager refused to keep the copy");
+    else if (!answered && connected())
+        record_failure("the clipboard manager did not answer within a second; the copy may be lost");
+    else if (!answered)
+        record_failure("connection to the X server lost while the clipboard manager took the copy; it may be lost");
 }
 
 void clipboard_release() {

@@ -13,6 +13,7 @@
 
 #include "backend.h"
 #include "operations.h"
+#include "platform/drawing_record.h"
 #include "platform/platform.h"
 
 namespace x11 {
@@ -31,6 +32,11 @@ char no_display[256];
 // is not fully on screen; the XSync inside the same round trip still holds.
 int on_x_error(Display* display, XErrorEvent* error) {
     if (error->request_code == X_GetImage && error->error_code == BadMatch) return 0;
+    // Drawing on a window that no longer exists: another client destroyed it.
+    if (error->error_code == BadDrawable || error->error_code == BadWindow)
+        for (const WindowSlot& slot : conn.windows)
+            if (slot.id != None && slot.id == error->resourceid)
+                record_drawing_stopped("the window was destroyed by another client");
     char text[160];
     XGetErrorText(display, error->error_code, text, sizeof text);
     char what[256];
@@ -44,6 +50,7 @@ int on_x_error(Display* display, XErrorEvent* error) {
 // instead of exiting; the run then completes without drawing.
 int on_io_error(Display*) {
     if (!conn.lost) record_failure("connection to the X server lost");
+    record_drawing_stopped("connection to the X server lost");
     conn.lost = true;
     return 0;
 }

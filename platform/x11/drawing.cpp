@@ -5,11 +5,13 @@
 
 #include "backend.h"
 #include "operations.h"
+#include "platform/drawing_record.h"
 #include "platform/platform.h"
 
 namespace x11 {
 
 void begin_drawing(int number) {
+    count_frame();
     end_drawing();
     if (!connected() || number < 0 || number >= max_windows || conn.windows[number].id == None) return;
     conn.context = &conn.windows[number];

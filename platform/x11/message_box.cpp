@@ -22,6 +22,7 @@
 #include "operations.h"
 #include "platform/message_box_input.h"
 #include "platform/message_box_layout.h"
+#include "platform/drawing_record.h"
 #include "platform/message_box_text.h"
 #include "platform/platform.h"
 #include "window.h"
@@ -371,15 +372,20 @@ bool run_box(Box& box, const char* text) {
 }  // namespace
 
 void show_message(const char* title, const char* text) {
+    // A run that stopped drawing says so under the text, in the box, in its
+    // copy and on standard error.
+    const std::string stopped = drawing_stopped_line();
+    const std::string full = with_drawing_stopped_line(text);
     bool shown = false;
     if (connected()) {
         Box box;
         box.title = title;
-        shown = run_box(box, text);
+        shown = run_box(box, full.c_str());
         destroy(box);
     }
     // Nothing on screen showed the result, or nobody saw it go: keep it.
     if (!shown) std::fprintf(stderr, "%s\n", text);
+    if (!stopped.empty()) std::fprintf(stderr, "%s\n", stopped.c_str());
 }
 
 }  // namespace x11

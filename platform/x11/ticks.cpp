@@ -5,15 +5,24 @@
 
 #include "backend.h"
 #include "operations.h"
+#include "platform/drawing_record.h"
 #include "platform/platform.h"
 
 namespace x11 {
 
 namespace {
 
-// A one-pixel read-back from a window on screen: the server answers only
-// once everything before it has been drawn, which a plain XSync does not
-// promise on an accelerated server. Without such a window, XSync.
+// What the barrier waits for: the answer to a one-pixel XGetImage of the
+// window. The server answers requests in order and reads the pixel back
+// only after drawing everything before it, which a plain XSync does not
+// promise on an accelerated server, so the answer means every box is
+// drawn. Where the pixel cannot be read (the window unmapped, on another
+// desktop, moved off the screen: BadMatch, which the error handler lets
+// pass), or there is no window, it is a plain round trip (XSync): the
+// server has then handled every request, which on a window nobody sees is
+// all "drawn" can mean. Neither depends on what the screen shows, and
+// both are answered at once by a live server; a dead one ends the wait
+// through the I/O error handler, which marks the run.
 void finish_drawing() {
     if (!connected()) return;
     for (const WindowSlot& slot : conn.windows) {
@@ -30,6 +39,7 @@ void finish_drawing() {
 
 std::int32_t read_ticks() {
     finish_drawing();
+    note_tick_reading();
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonic_ms()));
 }
 

@@ -16,6 +16,7 @@
 #include "backend.h"
 #include "monitor.h"
 #include "operations.h"
+#include "platform/drawing_record.h"
 #include "platform/event_queue.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
@@ -118,6 +119,9 @@ int handle_event(XEvent& event) {
         case UnmapNotify:
         case DestroyNotify:
             if (slot && event.xany.window == slot->id) slot->viewable = false;
+            // Our own close_window() empties the slot first: this was another client.
+            if (slot && event.type == DestroyNotify && event.xdestroywindow.window == slot->id)
+                record_drawing_stopped("the window was destroyed by another client");
             return event_other;
         case MappingNotify:
             // Keys are looked up in Xlib's copy of the keymap: renew it.

@@ -88,6 +88,7 @@ std::string sway_config(const CompositorOptions& o, const std::string& dir) {
     } else {
         c << "xwayland disable\n";
     }
+    c << o.sway_rules;
     return c.str();
 }
 
@@ -223,6 +224,7 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
                 "--width=" + std::to_string(options.width),
                 "--height=" + std::to_string(options.height),
                 "--scale=" + std::to_string(options.scale)};
+        if (!options.weston_shell.empty()) argv.push_back("--shell=" + options.weston_shell);
     }
     pid_ = start_as(uid, gid, argv, environment, log_);
 
@@ -252,7 +254,7 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
                 },
                 20s))
             return;
-    } else if (options.kind == CompositorKind::weston) {
+    } else if (options.kind == CompositorKind::weston && options.weston_shell.empty()) {
         // weston's shell client draws the background some time after the
         // socket opens; a screenshot that works shows the output is up.
         if (!poll_until([&] { return !screenshot().pixels.empty(); }, 20s)) return;
@@ -292,6 +294,10 @@ Environment Compositor::client_environment() const {
 }
 
 void Compositor::kill_now() { stop_process(pid_, SIGKILL); }
+
+void Compositor::pause(bool paused) {
+    if (pid_ > 0) kill(pid_, paused ? SIGSTOP : SIGCONT);
+}
 
 std::string Compositor::run(const std::vector<std::string>& argv, int* exit_code, std::chrono::milliseconds timeout) {
     Process tool(argv, client_environment());

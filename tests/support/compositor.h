@@ -28,6 +28,11 @@ struct CompositorOptions {
     int scale = 1;
     // sway only: Xwayland on, so X clients run under it (see x_display()).
     bool xwayland = false;
+    // sway only: lines added to its configuration (rules for windows).
+    std::string sway_rules;
+    // weston only: a shell other than its desktop shell, such as
+    // "fullscreen-shell.so", which offers no xdg_wm_base.
+    std::string weston_shell;
 };
 
 class Compositor {
@@ -48,6 +53,9 @@ public:
     // What an X client needs to reach that display, and not the compositor.
     Environment x_client_environment() const;
     void kill_now();
+    // Stops the compositor (SIGSTOP) or lets it go on (SIGCONT): one that
+    // no longer reads its clients.
+    void pause(bool paused);
 
     // Runs a client tool (grim, wtype, wl-paste, ...) against the compositor,
     // bounded; its standard output.

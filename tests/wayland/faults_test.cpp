@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tests/support/compositor.h"
+#include "tests/support/cpu_time.h"
 // The choice between window systems needs an X server beside the compositor.
 #include "tests/support/xsession.h"
 
@@ -19,6 +20,11 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::regex result_line("(^|\n)avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n");
+
+// Processor time boxbench has used once its frames are running: starting
+// and opening the window take a few milliseconds of it, the 50,001 frames
+// (filled by the client itself) some seconds.
+constexpr long frames_running_cpu_ms = 100;
 
 // The colour of the box's own title bar, drawn where the compositor offers
 // no server-side decorations (weston).
@@ -30,7 +36,7 @@ long pixels_of(const Image& shot, std::uint32_t colour) {
     return count;
 }
 
-enum class During { nothing, kill_compositor, close_requests };
+enum class During { nothing, kill_compositor, stop_compositor, close_requests };
 
 struct Scenario {
     const char* name;
@@ -39,6 +45,9 @@ struct Scenario {
     bool kill_with_box_up = false;
     bool result_on_stderr = false;
     const char* stderr_mentions = nullptr;
+    // Why drawing stopped during the frames (a pattern), as the line after
+    // the result says; nullptr for a run that drew every frame.
+    const char* drawing_stopped = nullptr;
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -55,7 +64,16 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
 
     if (s.during_frames == During::kill_compositor) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
+        ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
         compositor.kill_now();
+    }
+    if (s.during_frames == During::stop_compositor) {
+        ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
+        ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        compositor.pause(true);
+        const bool ended = run.wait(60s);
+        compositor.pause(false);
+        ASSERT_TRUE(ended) << "the run must end by itself";
     }
     if (s.during_frames == During::close_requests) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
@@ -90,6 +108,18 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
     if (s.stderr_mentions) {
         EXPECT_NE(run.errors().find(s.stderr_mentions), std::string::npos) << run.errors();
     }
+    if (s.drawing_stopped) {
+        const std::regex line(std::string("avg-FPS =  [0-9.inf]+ FPS\nboxbench: drawing stopped at frame ([0-9]+) of "
+                                          "50001: ") +
+                              s.drawing_stopped + "; the rate above is not a measurement\n");
+        const std::string errors = run.errors();
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(errors, found, line)) << errors;
+        EXPECT_GT(std::stoi(found[1]), 0);
+        EXPECT_LT(std::stoi(found[1]), 50001);
+    } else {
+        EXPECT_EQ(run.errors().find("drawing stopped"), std::string::npos) << run.errors();
+    }
 }
 
 std::vector<Scenario> scenarios() {
@@ -99,6 +129,15 @@ std::vector<Scenario> scenarios() {
     s.during_frames = During::kill_compositor;
     s.result_on_stderr = true;
     s.stderr_mentions = "Wayland failure, the first: connection to the compositor lost";
+    s.drawing_stopped = "connection to the compositor lost[^;\n]*";
+    all.push_back(s);
+
+    // The socket fills; the flush gives up after its bound.
+    s = Scenario{};
+    s.name = "CompositorStoppedDuringFrames";
+    s.during_frames = During::stop_compositor;
+    s.result_on_stderr = true;
+    s.drawing_stopped = "the compositor stopped reading its socket";
     all.push_back(s);
 
     s = Scenario{};
@@ -131,6 +170,10 @@ struct Choice {
     bool x_server;
     const char* wayland_display;  // "socket": the compositor's; else literally this; nullptr: unset
     enum { wayland, x11, neither, xwayland } expected;
+    // weston with this shell in place of sway: fullscreen-shell.so offers
+    // no xdg_wm_base.
+    const char* weston_shell = nullptr;
+    const char* stderr_mentions = nullptr;
 };
 
 void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
@@ -141,6 +184,10 @@ TEST_P(BackendChoice, WindowAppearsWhereTheEnvironmentPoints) {
     const Choice& c = GetParam();
     CompositorOptions options;
     options.xwayland = c.expected == Choice::xwayland;
+    if (c.weston_shell) {
+        options.kind = CompositorKind::weston;
+        options.weston_shell = c.weston_shell;
+    }
     std::unique_ptr<Compositor> compositor = c.compositor ? std::make_unique<Compositor>(options) : nullptr;
     std::unique_ptr<XSession> x = c.x_server ? std::make_unique<XSession>() : nullptr;
     if (compositor) {
@@ -176,7 +223,7 @@ TEST_P(BackendChoice, WindowAppearsWhereTheEnvironmentPoints) {
     }
     if (c.expected == Choice::x11) {
         ASSERT_NE(x->wait_for_window("Vindarel", 20s), static_cast<Window>(None)) << run.errors();
-        if (compositor) {
+        if (compositor && !c.weston_shell) {  // (weston has no window list to ask)
             EXPECT_FALSE(compositor->wait_for_window("Vindarel", 0ms));
         }
         const Window box = x->wait_for_window("Benchgmark-Ergebnis", 120s);
@@ -187,6 +234,9 @@ TEST_P(BackendChoice, WindowAppearsWhereTheEnvironmentPoints) {
     ASSERT_TRUE(run.wait(120s)) << "the run must end by itself";
     EXPECT_EQ(run.exit_code(), 0);
     EXPECT_EQ(std::regex_search(run.errors(), result_line), c.expected == Choice::neither) << run.errors();
+    if (c.stderr_mentions) {
+        EXPECT_NE(run.errors().find(c.stderr_mentions), std::string::npos) << run.errors();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,7 +247,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Choice{"WaylandDisplayWithoutCompositorGivesX11", false, true, "/nonexistent/wayland-9",
                              Choice::x11},
                       Choice{"NeitherGivesTheResultOnStandardError", false, false, "", Choice::neither},
-                      Choice{"EmptyWaylandDisplayUnderSwayGivesXwayland", true, false, "", Choice::xwayland}),
+                      Choice{"EmptyWaylandDisplayUnderSwayGivesXwayland", true, false, "", Choice::xwayland},
+                      Choice{"CompositorWithoutXdgShellGivesX11", true, true, "socket", Choice::x11,
+                             "fullscreen-shell.so", "lacks xdg_wm_base; trying X11\n"},
+                      Choice{"CompositorWithoutXdgShellAndNoXServer", true, false, "socket", Choice::neither,
+                             "fullscreen-shell.so", "lacks xdg_wm_base; trying X11\navg-FPS =  "}),
     [](const ::testing::TestParamInfo<Choice>& info) { return info.param.name; });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (wl-paste), click it (the tests' virtual pointer), close it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <thread>
 
@@ -210,4 +211,63 @@ TEST(WaylandRun, OutputOfScaleTwo) {
     EXPECT_EQ(window2.y, 0);
     EXPECT_EQ(box2.width, box1.width);
     EXPECT_EQ(box2.height, box1.height);
+}
+
+namespace {
+
+// The rate of one run on a fresh sway with `sway_rules`, read from the
+// box's copy; its standard error in `errors`.
+double rate_of_run(const std::string& sway_rules, std::string& errors) {
+    CompositorOptions options;
+    options.sway_rules = sway_rules;
+    Compositor compositor(options);
+    if (!compositor.ok()) ADD_FAILURE() << compositor.failure();
+    Process run({built_binary("boxbench")}, compositor.client_environment());
+    if (!compositor.wait_for_focus("Benchgmark-Ergebnis", 120s)) {
+        ADD_FAILURE() << "no result box: " << run.errors();
+        return 0;
+    }
+    // On a busy machine the first keys may reach the box before its
+    // keyboard does: a few tries.
+    const std::regex rate_line("avg-FPS =  ([0-9]+\\.[0-9]) FPS\n");
+    std::string pasted;
+    std::smatch rate;
+    for (int tries = 0; tries < 5 && !std::regex_search(pasted, rate, rate_line); ++tries) {
+        type(compositor, {"-M", "ctrl", "c", "-m", "ctrl"});
+        int code = -1;
+        pasted = compositor.run({"wl-paste", "-n"}, &code);
+    }
+    type(compositor, {"-k", "Return"});
+    EXPECT_TRUE(run.wait(30s)) << "the box must be dismissed";
+    errors = run.errors();
+    if (!std::regex_search(pasted, rate, rate_line)) {
+        ADD_FAILURE() << "no rate in the copy: " << pasted;
+        return 0;
+    }
+    return std::stod(rate[1]);
+}
+
+}  // namespace
+
+// A window nobody looks at (sway puts it on another workspace, where it
+// gets no frame callbacks) is timed as one on screen: the tick barrier
+// does not wait for the compositor to show anything. The margin is wide:
+// only a wait in the timed span crosses it (2 s of frame-callback wait
+// gave a third of the rate). The machine's load comes and goes: shown and
+// hidden runs take turns, and each side's best run counts.
+TEST(WaylandRun, AHiddenWindowGivesTheRateOfAShownOne) {
+    const std::string hide = "for_window [title=\"^Vindarel$\"] move container to workspace 2\n";
+    double shown = 0, hidden = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+        std::string shown_errors, hidden_errors;
+        shown = std::max(shown, rate_of_run("", shown_errors));
+        hidden = std::max(hidden, rate_of_run(hide, hidden_errors));
+        EXPECT_EQ(shown_errors, "");
+        // The rule took: the window never reached the screen.
+        EXPECT_NE(hidden_errors.find("the window did not reach the screen in time"), std::string::npos)
+            << hidden_errors;
+        EXPECT_EQ(hidden_errors.find("drawing stopped"), std::string::npos) << hidden_errors;
+    }
+    EXPECT_GT(hidden, shown / 1.5) << "shown " << shown << " FPS, hidden " << hidden << " FPS";
+    EXPECT_LT(hidden, shown * 1.5) << "shown " << shown << " FPS, hidden " << hidden << " FPS";
 }

@@ -453,6 +453,7 @@ const Allowed allowed_imports[] = {
     {"user32.dll!RegisterClassExA", 0x0500},
     {"user32.dll!ReleaseDC", 0x0500},
     {"user32.dll!ShowWindow", 0x0500},
+    {"user32.dll!UpdateWindow", 0x0500},
     {"user32.dll!TranslateMessage", 0x0500},
     {"user32.dll!UnregisterClassA", 0x0500},
     {"gdi32.dll!CreatePen", 0x0500},

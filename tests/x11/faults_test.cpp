@@ -5,6 +5,7 @@
 #include <memory>
 #include <regex>
 
+#include "tests/support/cpu_time.h"
 #include "tests/support/storm.h"
 #include "tests/support/xsession.h"
 
@@ -12,8 +13,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Processor time boxbench has used once its frames are running: starting
+// and opening the window take a few milliseconds of it, the 50,001 frames
+// some hundreds.
+constexpr long frames_running_cpu_ms = 60;
+
 enum class Display { own_server, none, unopenable };
-enum class DuringFrames { nothing, kill_server, destroy_window, close_and_input_storm };
+enum class DuringFrames { nothing, kill_server, destroy_window, move_off_screen, close_and_input_storm };
 
 struct Scenario {
     const char* name;
@@ -32,7 +38,22 @@ struct Scenario {
     // Why nothing was drawn, as the run's last line says; nullptr where the
     // frames had a window to draw on, and the line must not appear.
     const char* nothing_drawn = nullptr;
+    // Why drawing stopped during the frames, as the line after the result
+    // says; nullptr for a run that drew every frame, which has no such line.
+    const char* drawing_stopped = nullptr;
+    // Standard error must hold nothing but what is asked above.
+    bool no_failures = false;
 };
+
+// The frame number of the line saying why drawing stopped in `text`, which
+// must follow the result line where `after_result`; 0 without one.
+int stopped_at_frame(const std::string& text, const char* why, bool after_result = true) {
+    const std::regex line(std::string(after_result ? "avg-FPS =  [0-9.inf]+ FPS\n" : "(^|\n)") +
+                          "boxbench: drawing stopped at frame ([0-9]+) of 50001: " + why +
+                          "; the rate above is not a measurement\n");
+    std::smatch found;
+    return std::regex_search(text, found, line) ? std::stoi(found[found.size() - 1]) : 0;
+}
 
 Scenario named(const char* name) {
     Scenario s;
@@ -61,6 +82,7 @@ std::vector<Scenario> scenarios() {
     s.box_shown = false;
     s.result_on_stderr = true;
     s.stderr_mentions = "connection to the X server lost";
+    s.drawing_stopped = "connection to the X server lost";
     all.push_back(s);
 
     s = named("ServerKilledWithBoxUp");
@@ -71,6 +93,16 @@ std::vector<Scenario> scenarios() {
     s = named("WindowDestroyedByAnotherClient");
     s.during_frames = DuringFrames::destroy_window;
     s.stderr_mentions = "X failure";
+    s.drawing_stopped = "the window was destroyed by another client";
+    all.push_back(s);
+
+    // The closing barrier's read-back cannot read a pixel off the screen
+    // (BadMatch): a plain round trip stands in, and that is no failure.
+    // (With no window manager to refuse the move.)
+    s = named("WindowMovedOffScreenDuringFrames");
+    s.server.window_manager = "";
+    s.during_frames = DuringFrames::move_off_screen;
+    s.no_failures = true;
     all.push_back(s);
 
     s = named("CloseRequestsKeysAndClicksDuringFrames");
@@ -146,9 +178,17 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
             EXPECT_EQ(g.width, s.window.width);
             EXPECT_EQ(g.height, s.window.height);
         }
+        if (s.during_frames == DuringFrames::kill_server || s.during_frames == DuringFrames::destroy_window ||
+            s.during_frames == DuringFrames::move_off_screen) {
+            ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        }
         if (s.during_frames == DuringFrames::kill_server) x->kill_server();
         if (s.during_frames == DuringFrames::destroy_window) {
             XDestroyWindow(x->display(), window);
+            XFlush(x->display());
+        }
+        if (s.during_frames == DuringFrames::move_off_screen) {
+            XMoveWindow(x->display(), window, 5000, 5000);
             XFlush(x->display());
         }
         if (s.during_frames == DuringFrames::close_and_input_storm) {
@@ -170,6 +210,14 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
             x->kill_server();
         } else {
             ASSERT_TRUE(x->wait_for_focus(box, 3s)) << "the box takes the keyboard focus";
+            // The box, and so its copy, holds what standard error says.
+            if (s.drawing_stopped) {
+                x->run({"xdotool", "key", "ctrl+c"});
+                const std::string copy = x->run({"xclip", "-o", "-selection", "clipboard"});
+                const int frame = stopped_at_frame(copy, s.drawing_stopped);
+                EXPECT_GT(frame, 0) << copy;
+                EXPECT_LT(frame, 50001) << copy;
+            }
             x->run({"xdotool", "key", "Return"});
         }
     }
@@ -188,9 +236,20 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         const std::string& errors = run.errors();
         EXPECT_TRUE(errors.size() >= last.size() && errors.compare(errors.size() - last.size(), last.size(), last) == 0)
             << errors;
-    } else if (s.during_frames != DuringFrames::kill_server) {
-        // (Killed during the frames, the server may go before the first.)
+    } else {
         EXPECT_EQ(run.errors().find("nothing was drawn"), std::string::npos) << run.errors();
+    }
+    if (s.no_failures) {
+        EXPECT_EQ(run.errors(), "");
+    }
+    if (s.drawing_stopped) {
+        // On standard error the line follows the result where that went
+        // there too; under a box, it stands alone.
+        const int frame = stopped_at_frame(run.errors(), s.drawing_stopped, s.result_on_stderr);
+        EXPECT_GT(frame, 0) << run.errors();
+        EXPECT_LT(frame, 50001) << run.errors();
+    } else {
+        EXPECT_EQ(run.errors().find("drawing stopped"), std::string::npos) << run.errors();
     }
 }
 
