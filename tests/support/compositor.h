@@ -52,6 +52,7 @@ public:
                     std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
     // sway only: a window as its IPC tells it (compositor_windows.cpp).
+    // A query sway does not answer adds a test failure and ends the wait.
     struct Window {
         std::string title, app_id, border;
         int x = 0, y = 0, width = 0, height = 0;  // the content area on the output
@@ -67,6 +68,10 @@ public:
     Image screenshot();
 
 private:
+    std::string tree();
+    template <typename Holds>
+    bool poll_tree(Holds holds, std::chrono::milliseconds timeout);
+
     CompositorOptions options_;
     bool ok_ = false;
     pid_t pid_ = -1;

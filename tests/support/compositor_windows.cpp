@@ -1,7 +1,11 @@
 // What a compositor says about its windows: sway's tree, asked for over its
 // IPC (swaymsg) and read for the node of a title. The tree is JSON; the few
 // fields the tests need are picked out by regular expressions rather than
-// a JSON library the tests would have to install.
+// a JSON library the tests would have to install. A query sway does not
+// answer fails the test: read as "no window", it would let a check that a
+// window is gone pass with sway not answering at all.
+#include <gtest/gtest.h>
+
 #include <regex>
 #include <string>
 
@@ -49,21 +53,45 @@ bool find_node(const std::string& tree, const std::string& title, Compositor::Wi
 
 }  // namespace
 
+// sway's tree, or empty after adding a test failure when swaymsg failed.
+std::string Compositor::tree() {
+    int code = -1;
+    const std::string tree = run({"swaymsg", "-r", "-t", "get_tree"}, &code);
+    if (code != 0 || tree.find("\"nodes\"") == std::string::npos) {
+        ADD_FAILURE() << "sway did not answer swaymsg -t get_tree (exit code " << code << "): " << tree;
+        return "";
+    }
+    return tree;
+}
+
+// Each waits until `holds` is true of the tree or of the window titled
+// `title` in it; false on timeout or when sway stops answering.
+template <typename Holds>
+bool Compositor::poll_tree(Holds holds, std::chrono::milliseconds timeout) {
+    bool answered = true;
+    const bool held = poll_until(
+        [&] {
+            const std::string t = tree();
+            answered = !t.empty();
+            return !answered || holds(t);
+        },
+        timeout);
+    return held && answered;
+}
+
 bool Compositor::wait_for_window(const std::string& title, std::chrono::milliseconds timeout, Window* found) {
     Window w;
-    const bool seen = poll_until(
-        [&] { return find_node(run({"swaymsg", "-r", "-t", "get_tree"}), title, w) && w.width > 0; }, timeout);
+    const bool seen = poll_tree([&](const std::string& t) { return find_node(t, title, w) && w.width > 0; }, timeout);
     if (seen && found) *found = w;
     return seen;
 }
 
 bool Compositor::wait_for_window_gone(const std::string& title, std::chrono::milliseconds timeout) {
     Window w;
-    return poll_until([&] { return !find_node(run({"swaymsg", "-r", "-t", "get_tree"}), title, w); }, timeout);
+    return poll_tree([&](const std::string& t) { return !find_node(t, title, w); }, timeout);
 }
 
 bool Compositor::wait_for_focus(const std::string& title, std::chrono::milliseconds timeout) {
     Window w;
-    return poll_until(
-        [&] { return find_node(run({"swaymsg", "-r", "-t", "get_tree"}), title, w) && w.focused; }, timeout);
+    return poll_tree([&](const std::string& t) { return find_node(t, title, w) && w.focused; }, timeout);
 }
