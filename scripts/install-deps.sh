@@ -19,7 +19,7 @@ set -eu
 packages_for() {
     case "$1" in
         x11) echo cmake make g++ pkg-config libx11-dev libxft-dev libxrandr-dev libgtest-dev \
-                  xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core \
+                  xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core libxtst-dev \
                   xfce4-settings dbus-daemon ;;
         windows) echo g++-mingw-w64-i686-win32 mingw-w64-i686-dev googletest wine wine32:i386 wine32-preloader:i386 wine64 ;;
         bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \
