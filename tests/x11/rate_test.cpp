@@ -8,12 +8,13 @@
 //   breaks this; the rate check below would not see it, since the server
 //   is only a socket's buffer behind the program.
 // - Span: the time the printed rate stands for, 50000 / rate seconds, is
-//   at least the server's time from the first box to the last (a reading
-//   missing, taken early or the two swapped gives less, or a negative
-//   rate), and at most the server's time from mapping the window to
-//   destroying it (a reading taken before the window is up, or after it
-//   is gone, gives more). The server's and the program's clocks both
-//   count whole milliseconds: each bound has 2 ms to spare.
+//   at least the server's time from the first box to the last (an end
+//   reading taken before the last frame gives less, a negative elapsed
+//   time a negative rate), and at most the server's time from mapping the
+//   window to destroying it (a start reading taken before the window is
+//   up gives more; readings swapped wrap round to a rate of 0.0, an
+//   infinite time). The server's and the program's clocks both count
+//   whole milliseconds: each bound has 2 ms to spare.
 #include <gtest/gtest.h>
 
 #include <cstdio>
