@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what a group of make targets needs, and only what is missing:
 #   x11      build, run and test on X11 (xfce4-settings: a real
-#            clipboard manager for the tests)
+#            clipboard manager for the tests; libxtst-dev: the RECORD
+#            client that records a run's requests for the rate test)
 #   windows  cross-build boxbench.exe and run it under Wine (32-bit)
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
 #            xwd; the window systems it compares: Xorg's dummy driver, sway with
