@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,8 @@ public:
 
     // sway and kwin: a window as the compositor tells it
     // (compositor_windows.cpp). border: sway's ("csd", "normal", ...), or
-    // kwin's "none" or "server".
+    // kwin's "none" or "server". A query the compositor does not answer
+    // adds a test failure and ends the wait.
     struct Window {
         std::string title, app_id, border;
         int x = 0, y = 0, width = 0, height = 0;  // the content area on the output
@@ -80,8 +82,11 @@ public:
     Image screenshot();
 
 private:
-    bool find_window(const std::string& title, Window& w);
-    std::string kwin_windows();
+    std::optional<std::string> windows();
+    std::optional<std::string> kwin_windows();
+    bool find_window(const std::string& windows, const std::string& title, Window& w) const;
+    template <typename Holds>
+    bool poll_windows(Holds holds, std::chrono::milliseconds timeout);
 
     CompositorOptions options_;
     int queries_ = 0;

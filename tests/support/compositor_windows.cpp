@@ -3,6 +3,11 @@
 // a small script loaded over D-Bus that prints them into kwin's log. Both
 // are JSON; the few fields the tests need are picked out by regular
 // expressions rather than a JSON library the tests would have to install.
+// A query the compositor does not answer fails the test: read as "no
+// window", it would let a check that a window is gone pass with the
+// compositor not answering at all.
+#include <gtest/gtest.h>
+
 #include <regex>
 #include <string>
 
@@ -92,9 +97,9 @@ bool find_kwin_window(const std::string& lines, const std::string& title, Compos
 
 }  // namespace
 
-// The windows kwin lists now, one JSON object a line; empty when the
+// The windows kwin lists now, one JSON object a line; nothing when the
 // script did not run.
-std::string Compositor::kwin_windows() {
+std::optional<std::string> Compositor::kwin_windows() {
     const std::string tag = std::to_string(++queries_);
     std::string script = kwin_script;
     for (std::size_t at; (at = script.find("TAG")) != std::string::npos;) script.replace(at, 3, tag);
@@ -105,16 +110,17 @@ std::string Compositor::kwin_windows() {
     const std::string loaded = run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
                                     "org.kde.kwin.Scripting.loadScript", "string:" + path, "string:" + name},
                                    &code, 5s);
-    if (code != 0 || loaded.find("int32") == std::string::npos) return "";
+    if (code != 0 || loaded.find("int32") == std::string::npos) return std::nullopt;
     // start runs the scripts loaded and not yet running: this one.
     run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start"},
         &code, 5s);
     const std::string end = "boxbench-windows-end " + tag;
     std::string log;
-    poll_until([&] { return (log = read_file(log_)).find(end) != std::string::npos; }, 5s);
+    const bool ran = poll_until([&] { return (log = read_file(log_)).find(end) != std::string::npos; }, 5s);
     run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
          "org.kde.kwin.Scripting.unloadScript", "string:" + name},
         &code, 5s);
+    if (!ran) return std::nullopt;
     std::string lines;
     const std::string marker = "boxbench-window " + tag + " ";
     for (std::size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
@@ -122,24 +128,57 @@ std::string Compositor::kwin_windows() {
     return lines;
 }
 
-bool Compositor::find_window(const std::string& title, Window& w) {
-    if (options_.kind == CompositorKind::kwin) return find_kwin_window(kwin_windows(), title, w);
-    return find_node(run({"swaymsg", "-r", "-t", "get_tree"}), title, w);
+// The compositor's windows as it tells them now: sway's tree or kwin's
+// list; nothing, after adding a test failure, when it did not answer.
+std::optional<std::string> Compositor::windows() {
+    if (options_.kind == CompositorKind::kwin) {
+        std::optional<std::string> lines = kwin_windows();
+        if (!lines) ADD_FAILURE() << "kwin did not run the script that lists its windows";
+        return lines;
+    }
+    int code = -1;
+    const std::string tree = run({"swaymsg", "-r", "-t", "get_tree"}, &code);
+    if (code != 0 || tree.find("\"nodes\"") == std::string::npos) {
+        ADD_FAILURE() << "sway did not answer swaymsg -t get_tree (exit code " << code << "): " << tree;
+        return std::nullopt;
+    }
+    return tree;
+}
+
+bool Compositor::find_window(const std::string& windows, const std::string& title, Window& w) const {
+    if (options_.kind == CompositorKind::kwin) return find_kwin_window(windows, title, w);
+    return find_node(windows, title, w);
+}
+
+// Waits until `holds` is true of the windows the compositor tells; false on
+// timeout or when the compositor stops answering.
+template <typename Holds>
+bool Compositor::poll_windows(Holds holds, std::chrono::milliseconds timeout) {
+    bool answered = true;
+    const bool held = poll_until(
+        [&] {
+            const std::optional<std::string> now = windows();
+            answered = now.has_value();
+            return !answered || holds(*now);
+        },
+        timeout);
+    return held && answered;
 }
 
 bool Compositor::wait_for_window(const std::string& title, std::chrono::milliseconds timeout, Window* found) {
     Window w;
-    const bool seen = poll_until([&] { return find_window(title, w) && w.width > 0; }, timeout);
+    const bool seen =
+        poll_windows([&](const std::string& now) { return find_window(now, title, w) && w.width > 0; }, timeout);
     if (seen && found) *found = w;
     return seen;
 }
 
 bool Compositor::wait_for_window_gone(const std::string& title, std::chrono::milliseconds timeout) {
     Window w;
-    return poll_until([&] { return !find_window(title, w); }, timeout);
+    return poll_windows([&](const std::string& now) { return !find_window(now, title, w); }, timeout);
 }
 
 bool Compositor::wait_for_focus(const std::string& title, std::chrono::milliseconds timeout) {
     Window w;
-    return poll_until([&] { return find_window(title, w) && w.focused; }, timeout);
+    return poll_windows([&](const std::string& now) { return find_window(now, title, w) && w.focused; }, timeout);
 }

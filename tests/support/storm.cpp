@@ -1,5 +1,9 @@
 // The storm thrown at a window (see storm.h): close requests and input
-// sent to it as events, clicks through xdotool. Start at Storm::run().
+// sent to it as events, clicks and keys through xdotool, and a listener
+// that counts what reached the window. Start at Storm::run().
+// gtest goes before Xlib, whose macros (None, Bool) would break it.
+#include <gtest/gtest.h>
+
 #include "storm.h"
 
 #include <X11/keysym.h>
@@ -62,21 +66,82 @@ void send_keys_and_right_click(Display* display, Window window) {
     XFlush(display);
 }
 
+// The storm's listener: its own selection on the window, of events any
+// number of clients may select, so it takes nothing from the program.
+void listen(Display* display, Window window) {
+    XSelectInput(display, window, KeyPressMask | ButtonReleaseMask | PointerMotionMask);
+    XSync(display, False);
+}
+
+// The window is still there (the listener's connection ignores errors).
+bool window_exists(Display* display, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) != 0;
+}
+
 }  // namespace
 
 Storm::Storm(const std::string& display_name, Window window)
     : thread_([this, display_name, window] { run(display_name, window); }) {}
 
-Storm::~Storm() { stop(); }
-
-void Storm::stop() {
+Storm::~Storm() {
     stopping_ = true;
     if (thread_.joinable()) thread_.join();
 }
 
+Storm::Arrived Storm::arrived() const {
+    return Arrived{sent_keys_, sent_button_releases_, real_keys_, real_motion_};
+}
+
+std::string Storm::failure() const {
+    if (!tool_failure_.empty()) return tool_failure_;
+    const Arrived a = arrived();
+    if (input_bursts_ == 0) return "no burst of input was thrown at the window";
+    if (a.sent_keys == 0) return "no key sent to the window arrived";
+    if (a.sent_button_releases == 0) return "no button event sent to the window arrived";
+    if (a.real_keys == 0) return "no real key press (xdotool key) reached the window";
+    if (a.real_motion == 0) return "no real pointer motion (xdotool mousemove) reached the window";
+    return "";
+}
+
+void Storm::stop() {
+    stopping_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (stopped_) return;
+    stopped_ = true;
+    const Arrived a = arrived();
+    const std::string why = failure();
+    if (!why.empty())
+        ADD_FAILURE() << "the storm did not arrive: " << why << " (bursts " << input_bursts_ << ", sent keys "
+                      << a.sent_keys << ", sent button releases " << a.sent_button_releases << ", real keys "
+                      << a.real_keys << ", real motion " << a.real_motion << ")";
+}
+
 void Storm::run(const std::string& display_name, Window window) {
     Display* display = XOpenDisplay(display_name.c_str());
-    if (!display) return;
+    if (!display) {
+        tool_failure_ = "cannot open display " + display_name;
+        return;
+    }
+    Display* listener = XOpenDisplay(display_name.c_str());
+    if (!listener) {
+        tool_failure_ = "cannot open display " + display_name + " for the listener";
+        XCloseDisplay(display);
+        return;
+    }
+    listen(listener, window);
+    const auto count_arrivals = [&] {
+        XSync(listener, False);
+        while (XPending(listener)) {
+            XEvent event;
+            XNextEvent(listener, &event);
+            if (event.xany.window != window) continue;
+            const bool sent = event.xany.send_event;
+            if (event.type == KeyPress) ++(sent ? sent_keys_ : real_keys_);
+            if (event.type == ButtonRelease && sent) ++sent_button_releases_;
+            if (event.type == MotionNotify && !sent) ++real_motion_;
+        }
+    };
     const std::string id = std::to_string(window);
     while (!stopping_) {
         send_close_request(display, window);
@@ -85,13 +150,28 @@ void Storm::run(const std::string& display_name, Window window) {
         // Real input through XTEST, at the pointer and the focus: left
         // clicks and keys that neither the window manager nor the result
         // box acts on, since the window may be gone before a burst ends.
-        Process input({"xdotool", "mousemove", "--window", id, "500", "350", "click", "1", "mousemove", "--window",
-                       id, "20", "30", "click", "1", "key", "a", "b"},
+        // Keys first: a short run may be over before a burst is.
+        Process input({"xdotool", "mousemove", "--window", id, "500", "350", "key", "a", "b", "click", "1",
+                       "mousemove", "--window", id, "20", "30", "click", "1"},
                       display_name);
         // Let the burst finish, however slow the machine: one killed
         // half-way would leave a key or button held down.
-        input.wait(std::chrono::seconds(60));
+        if (!input.wait(std::chrono::seconds(60))) {
+            tool_failure_ = "xdotool did not finish a burst within 60 s";
+            input.kill_now();
+            break;
+        }
+        count_arrivals();
+        // A burst may fail only because the window went during it (the
+        // run ended): xdotool's --window then names no window.
+        if (input.exit_code() != 0 && window_exists(listener, window)) {
+            tool_failure_ = "xdotool failed with exit code " + std::to_string(input.exit_code()) +
+                            " while the window was there: " + input.errors();
+            break;
+        }
         ++input_bursts_;
     }
+    count_arrivals();
+    XCloseDisplay(listener);
     XCloseDisplay(display);
 }

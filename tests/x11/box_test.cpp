@@ -311,12 +311,16 @@ void send_key(Display* display, Window window, int type, unsigned keycode) {
 }
 
 // A keyboard remapped while the box is up (a layout switch) is followed.
-// Xlib with the XKEYBOARD extension, as here, reloads its keymap by itself;
-// the box's own refresh on MappingNotify serves servers without it.
+// Xlib with the XKEYBOARD extension reloads its keymap by itself; without
+// it, only the program's own refresh on MappingNotify renews Xlib's copy.
+// Xvfb cannot be started without the extension, so the program's Xlib is
+// told not to use it (XKB_DISABLE), as on a server that lacks it.
 TEST(Box, KeyboardRemapIsFollowed) {
     XSession x;
     ASSERT_TRUE(x.ok());
-    Process run({built_binary("boxbench")}, x.name());
+    Environment without_xkb = on_display(x.name());
+    without_xkb.emplace_back("XKB_DISABLE", "1");
+    Process run({built_binary("boxbench")}, without_xkb);
     const Window box = box_of(x, run);
     ASSERT_NE(box, None);
     Display* d = x.display();
