@@ -12,6 +12,10 @@
 #   desktops the window managers of the desktop matrix (xfwm4 and kwin with a
 #            session bus, fluxbox with its background setter, kwin with its
 #            Breeze title bar), and sway with Xwayland
+#   web      build the WebAssembly page with emscripten and test it in
+#            Debian's Chromium and Firefox ESR, headless (npm for the tests'
+#            browser driver, g++ for their reference image, the DejaVu fonts
+#            for the result box's text)
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
 set -eu
@@ -28,6 +32,9 @@ packages_for() {
                       sway weston grim wtype wl-clipboard xwayland ;;
         desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm kwin-x11 kwin-style-breeze dbus \
                        sway xwayland ;;
+        # npm comes with nodejs where nodejs is NodeSource's build.
+        web) echo emscripten chromium firefox-esr nodejs g++ fonts-dejavu-core python3
+             command -v npm >/dev/null || echo npm ;;
         qemu) echo qemu-user-static ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
