@@ -58,6 +58,7 @@ void set_nothing_drawn(const char* why) {
 
 using namespace web;
 
+// The page is all the services there are; it is there before the run.
 void start_platform() {}
 
 void end_platform() {
@@ -66,6 +67,7 @@ void end_platform() {
     if (const char* why = nothing_drawn()) {
         char line[600];
         std::snprintf(line, sizeof line, "boxbench: nothing was drawn: %s", why);
+        write_to_console(line);
         web_say_on_page(line);
     } else {
         web_say_on_page("The run is over.");

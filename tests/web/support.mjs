@@ -39,24 +39,35 @@ export function launchFirefox() {
 // Before the page's own scripts: keeps every canvas the page makes, with
 // where it was and when it came, so the test can read it after the run
 // has removed it; notes when the box came, the time of every key and
-// button event the page was given, and the page's long tasks (Chromium).
+// button event the page was given, and the page's long tasks: a message
+// passed back and forth runs between any two tasks of the page, so a gap
+// of more than 50 ms between two of its turns is one task, shown or
+// hidden (the browser holds back no messages from a hidden page). It
+// stops once the box has been up a moment.
 function watchPage() {
   window.__canvases = [];
   window.__input = [];
   window.__longTasks = [];
-  if (PerformanceObserver.supportedEntryTypes.includes('longtask'))
-    new PerformanceObserver(list => {
-      for (const e of list.getEntries()) window.__longTasks.push({ start: e.startTime, duration: e.duration });
-    }).observe({ type: 'longtask' });
+  const channel = new MessageChannel();
+  let last = performance.now();
+  channel.port1.onmessage = () => {
+    const now = performance.now();
+    if (now - last > 50) window.__longTasks.push({ start: last, duration: now - last });
+    last = now;
+    if (!window.__boxAt || now - window.__boxAt < 100) channel.port2.postMessage(0);
+  };
+  channel.port2.postMessage(0);
   new MutationObserver(records => {
     for (const record of records)
       for (const node of record.addedNodes)
         if (node.tagName === 'CANVAS') {
           const r = node.getBoundingClientRect();
           window.__canvases.push({ canvas: node, left: r.left, top: r.top, width: r.width, height: r.height,
-                                   title: document.title, at: performance.now() });
+                                   title: document.title, at: performance.now(),
+                                   visibility: document.visibilityState });
         } else if (node.tagName === 'DIALOG') {
           window.__boxAt = performance.now();
+          window.__boxVisibility = document.visibilityState;
         }
   }).observe(document, { childList: true, subtree: true });
   for (const type of ['keydown', 'mousedown'])
