@@ -7,6 +7,7 @@
 #   make serve  serve build-web/ on localhost and print its address
 #   make bench  measure boxbench beside a bare client on each window system here (bench/results.md)
 #   make pictures  remake the README's pictures in docs/
+#   make web-pictures  remake the web build's pictures in docs/
 #   make clean  remove the builds and the Wine prefix
 BUILD ?= build
 JOBS ?= 2
@@ -24,7 +25,7 @@ PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
 phase = scripts/phase "$(1)" $(MAKE) --no-print-directory $(2)
 
 .PHONY: all deps test-deps build run test test-native test-windows clean bench pictures \
-        windows windows-deps windows-build windows-prefix web web-deps serve test-web
+        windows windows-deps windows-build windows-prefix web web-deps serve test-web web-pictures
 
 all: build
 
@@ -118,6 +119,9 @@ $(WEB_BUILD)/reference: $(WEB_TESTS)/reference.cpp tests/support/boxes.h platfor
 test-web: web $(WEB_BUILD)/reference $(WEB_TESTS)/node_modules/.package-lock.json
 	$(WITHIN) 1200 "web tests" env BOXBENCH_WEB_BUILD=$(abspath $(WEB_BUILD)) \
 	  node --test --test-concurrency=2 $(WEB_TESTS)/*.test.mjs
+
+web-pictures: web $(WEB_TESTS)/node_modules/.package-lock.json
+	$(WITHIN) 300 "web pictures" env BOXBENCH_WEB_BUILD=$(abspath $(WEB_BUILD)) node $(WEB_TESTS)/pictures.mjs
 
 bench: build
 	scripts/install-deps.sh bench

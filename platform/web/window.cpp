@@ -61,8 +61,10 @@ EM_JS(int, web_open_canvas, (int number, int width, int height, const char* titl
 });
 
 // Two animation frames: the first runs before the paint that shows the
-// canvas, the second after it. A hidden page gets none.
+// canvas as it is, the second after it. A hidden page gets none, and does
+// not wait when it knows it is hidden.
 EM_ASYNC_JS(int, web_wait_until_shown, (int timeout_ms), {
+    if (document.hidden) return 0;
     return await new Promise(resolve => {
         const timer = setTimeout(() => resolve(0), timeout_ms);
         requestAnimationFrame(() => requestAnimationFrame(() => {
@@ -112,9 +114,13 @@ void open_window(int number, int, int, int width, int height, const char* title,
     }
 }
 
+// The page is painted only between tasks, and the frames are one task: the
+// boxes reach the screen once they are done. The last frame is shown once
+// before the window goes, as it would have stayed on screen elsewhere.
 void close_window(int number) {
     if (!window_open(number)) return;
     end_drawing_on(number);
+    web_wait_until_shown(shown_timeout_ms);
     web_remove_canvas(number);
     open_windows[number] = false;
 }

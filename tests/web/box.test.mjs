@@ -4,7 +4,7 @@
 // while the frames run.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { boxIsUp, canvasImage, comparePixels, copyText, launchChromium, newTab, openRun, pageLine,
+import { boxIsUp, canvasImage, comparePixels, copyText, framesTask, launchChromium, newTab, openRun, pageLine,
          referenceImage, resultLine, startServer, waitForOutcome } from './support.mjs';
 
 let browser, server;
@@ -133,9 +133,8 @@ for (const scale of [1, 2]) {
 // than 600 ms the page is busy, most likely with the frames (its other
 // tasks take a fifth of a second at this speed), and keys and
 // clicks go out at once, each press with its release. The page's long
-// tasks tell afterwards whether some came during the frames (the task in
-// which the box came); on a busy machine the aim can miss, and the run is
-// made again, three times at most.
+// tasks tell afterwards whether some came during the frames; on a busy
+// machine the aim can miss, and the run is made again, three times at most.
 async function inputDuringFrames(page) {
   await page.goto(server.url, { waitUntil: 'domcontentloaded' });
   const answer = () => page.evaluate(() => document.querySelector('dialog[open]') !== null ||
@@ -153,10 +152,8 @@ async function inputDuringFrames(page) {
     outcome = await probe;
   }
   assert.ok(await boxIsUp(page), 'input from before the box dismissed it');
-  return page.evaluate(() => {
-    const frames = window.__longTasks.find(t => t.start < window.__boxAt && window.__boxAt <= t.start + t.duration);
-    return frames ? window.__input.filter(t => t > frames.start && t < window.__boxAt).length : 0;
-  });
+  const frames = await framesTask(page);
+  return frames ? frames.input.length : 0;
 }
 
 test('keys and clicks during the frames neither change the boxes nor dismiss the result box', async () => {

@@ -5,10 +5,11 @@
 // both readings are one task of the page, so nothing the browser holds
 // back from a hidden page (animation frames, timers) can fall inside the
 // time. The test checks the last directly: the elapsed time the rate
-// stands for fits inside the page's one long task that ends with the box.
+// stands for fits inside the page's longest task between the canvas and
+// the box.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { canvasImage, comparePixels, launchChromium, newTab, referenceImage, resultLine, singleFile,
+import { canvasImage, comparePixels, framesTask, launchChromium, newTab, referenceImage, resultLine, singleFile,
          waitForOutcome } from './support.mjs';
 
 let browser;
@@ -41,8 +42,7 @@ for (const c of cases) {
     const { wrong, first } = comparePixels(image.rgba, await referenceImage(1000, 700), 1000);
     assert.equal(wrong, 0, `first difference at ${first}`);
     const rate = Number(outcome.box.lines[0].match(/[0-9.]+/)[0]);
-    const frames = await page.evaluate(() => window.__longTasks.find(
-      t => t.start < window.__boxAt && window.__boxAt <= t.start + t.duration));
+    const frames = await framesTask(page);
     assert.ok(frames, 'the frames were no task of their own');
     // The reading is in whole milliseconds; the rate counts 50,000 frames.
     assert.ok(50000 / rate * 1000 <= frames.duration + 1,

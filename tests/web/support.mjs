@@ -105,6 +105,20 @@ export async function waitForOutcome(page) {
   });
 }
 
+// The frames' task: the longest of the page's long tasks from the one in
+// which the canvas came to the one in which the box came, as { start,
+// duration } in the page's clock; with the times of the input the page was
+// given in it.
+export function framesTask(page) {
+  return page.evaluate(() => {
+    const tasks = window.__longTasks.filter(t => t.start + t.duration >= window.__canvases[0].at &&
+                                                 t.start < window.__boxAt);
+    const frames = tasks.sort((a, b) => b.duration - a.duration)[0];
+    return frames && { ...frames,
+                       input: window.__input.filter(t => t > frames.start && t < frames.start + frames.duration) };
+  });
+}
+
 // Whether the box is still up, once whatever input was sent has been handled.
 export function boxIsUp(page) {
   return page.evaluate(() => new Promise(resolve => setTimeout(
