@@ -1,18 +1,24 @@
 # Quick start on a fresh Debian machine:
 #   make run    build and run the benchmark (on a private Xvfb without $DISPLAY)
-#   make test   build and run every test: the native group, then the Windows
-#               build's under Wine
+#   make test   build and run every test: the native group, the Windows
+#               build's under Wine, then the web build's in headless browsers
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
 #   make windows-dist  the zip to hand around, build-windows/boxbench-VERSION-win32.zip
 #   make icon   remake packaging/boxbench.ico and .png from the run's first boxes
 #   make bench  measure boxbench beside a bare client on each window system here (bench/README.md)
 #   make pictures  remake the pictures of the window and the result box in docs/
 #   make diagram  remake docs/layers.png, the path a frame takes, from docs/layers.dot
+#   make web    build the WebAssembly page, build-web/boxbench.html (one file)
+#   make serve  serve build-web/ on localhost and print its address
+#   make web-pictures  remake the web build's pictures in docs/
 #   make clean  remove the builds and the Wine prefix
 BUILD ?= build
 JOBS ?= 2
 WINDOWS_BUILD ?= build-windows
 WINDOWS64_BUILD ?= build-windows64
+WEB_BUILD ?= build-web
+# How long `make serve` serves before it ends by itself.
+SERVE_SECONDS ?= 3600
 
 # Every outside step has a time limit (scripts/within); every test has its
 # own TIMEOUT, and --timeout catches one that would come without.
@@ -23,7 +29,7 @@ PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
 phase = scripts/phase "$(1)" $(MAKE) --no-print-directory $(2)
 
 .PHONY: all deps test-deps build run test test-native test-gnome test-windows clean bench pictures diagram \
-        windows windows-deps windows-build windows-prefix windows-dist icon
+        windows windows-deps windows-build windows-prefix windows-dist icon web web-deps serve test-web web-pictures
 
 all: build
 
@@ -45,17 +51,20 @@ build: deps
 run: build
 	scripts/run-headless.sh $(BUILD)/boxbench
 
-# Two groups that stand apart: the native tests (no Wine, cross compiler or
-# qemu needed), then the Windows group. Each runs whatever the other did;
-# both are reported; the exit code is non-zero if either failed.
+# Three groups that stand apart: the native tests (no Wine, cross compiler
+# or qemu needed), the Windows group, and the web group (emscripten and
+# headless browsers). Each runs whatever the others did; all are reported;
+# the exit code is non-zero if any failed.
 test:
-	@native=passed; windows=passed; \
+	@native=passed; windows=passed; web=passed; \
 	{ $(call phase,dependencies,test-deps) && $(call phase,native build,build) && \
 	  $(call phase,native tests,test-native); } || native=FAILED; \
 	{ $(call phase,Windows dependencies,windows-deps) && $(call phase,Windows build,windows-build) && \
 	  $(call phase,Wine prefix,windows-prefix) && $(call phase,Windows tests,test-windows); } || windows=FAILED; \
-	echo "native tests: $$native"; echo "Windows tests: $$windows"; \
-	[ $$native = passed ] && [ $$windows = passed ]
+	{ $(call phase,web dependencies,web-deps) && $(call phase,web build,web) && \
+	  $(call phase,web tests,test-web); } || web=FAILED; \
+	echo "native tests: $$native"; echo "Windows tests: $$windows"; echo "web tests: $$web"; \
+	[ $$native = passed ] && [ $$windows = passed ] && [ $$web = passed ]
 
 test-native: test-deps build
 	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE 'windows|gnome'
@@ -87,6 +96,41 @@ windows-prefix: windows-deps
 	tests/win32/wine-run $(PREFIX) --prepare
 
 windows: windows-build windows-prefix
+
+# The web build: the run compiled to WebAssembly by Debian's emscripten,
+# whose JavaScript optimizer finds acorn among Debian's node modules.
+EMSCRIPTEN_ENV = env NODE_PATH=/usr/share/nodejs
+
+web-deps:
+	scripts/install-deps.sh web
+
+web: web-deps
+	$(WITHIN) 300 "configuring $(WEB_BUILD)" $(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release
+	$(WITHIN) 1800 "building $(WEB_BUILD)" $(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve: web
+	$(WITHIN) $$(($(SERVE_SECONDS) + 30)) "serving $(WEB_BUILD)" python3 scripts/serve.py $(WEB_BUILD) $(SERVE_SECONDS)
+
+# The web tests drive Debian's Chromium and Firefox ESR with puppeteer-core,
+# installed from the lock file when it changes; the pixels are checked
+# against a reference image written by a native program.
+WEB_TESTS = tests/web
+$(WEB_TESTS)/node_modules/.package-lock.json: $(WEB_TESTS)/package-lock.json
+	cd $(WEB_TESTS) && $(abspath $(WITHIN)) 600 "npm ci in $(WEB_TESTS)" \
+	  npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
+
+$(WEB_BUILD)/reference: $(WEB_TESTS)/reference.cpp tests/support/boxes.h platform/ranrot.cpp platform/ranrot.h \
+                        platform/platform.h
+	mkdir -p $(WEB_BUILD)
+	$(WITHIN) 300 "compiling $@" c++ -std=c++17 -O2 -Wall -Wextra -I. -o $@ $(WEB_TESTS)/reference.cpp platform/ranrot.cpp
+
+test-web: web $(WEB_BUILD)/reference $(WEB_TESTS)/node_modules/.package-lock.json
+	$(WITHIN) 1200 "web tests" env BOXBENCH_WEB_BUILD=$(abspath $(WEB_BUILD)) \
+	  node --test --test-concurrency=2 $(WEB_TESTS)/*.test.mjs
+
+web-pictures: web $(WEB_TESTS)/node_modules/.package-lock.json
+	$(WITHIN) 300 "web pictures" env BOXBENCH_WEB_BUILD=$(abspath $(WEB_BUILD)) node $(WEB_TESTS)/pictures.mjs
 
 # The Windows build makes the zip with the program (packaging/CMakeLists.txt);
 # this names it.
@@ -121,4 +165,4 @@ diagram:
 # Wine's processes of the prefix end before it goes.
 clean:
 	@if [ -d $(PREFIX) ] && command -v wineserver >/dev/null; then tests/win32/wine-run $(PREFIX) --stop; fi
-	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD) $(WEB_BUILD)

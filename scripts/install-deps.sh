@@ -18,6 +18,10 @@
 #            session bus, fluxbox with its background setter, kwin with its
 #            Breeze title bar), and sway with Xwayland; the Wayland
 #            desktops: GNOME's mutter, KDE's kwin_wayland, cage
+#   web      build the WebAssembly page with emscripten and test it in
+#            Debian's Chromium and Firefox ESR, headless (npm for the tests'
+#            browser driver, g++ for their reference image, the DejaVu fonts
+#            for the result box's text)
 #   docs     the layer diagram in docs/ (Graphviz), for `make diagram` only
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
@@ -40,6 +44,9 @@ packages_for() {
         desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm kwin-x11 kwin-style-breeze dbus \
                        sway xwayland mutter kwin-wayland cage ;;
         docs) echo graphviz ;;
+        # npm comes with nodejs where nodejs is NodeSource's build.
+        web) echo emscripten chromium firefox-esr nodejs g++ fonts-dejavu-core python3
+             command -v npm >/dev/null || echo npm ;;
         qemu) echo qemu-user-static ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac

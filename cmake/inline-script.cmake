@@ -1,0 +1,16 @@
+# Writes SINGLE: the page PAGE with its <script src="boxbench.js"> replaced
+# by the script SCRIPT itself, so the page needs no other file.
+file(READ ${PAGE} page)
+file(READ ${SCRIPT} script)
+set(tag "<script src=\"boxbench.js\"></script>")
+string(FIND "${page}" "${tag}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${PAGE} has no ${tag} to inline")
+endif()
+string(TOLOWER "${script}" lower)
+string(FIND "${lower}" "</script" closing)
+if(NOT closing EQUAL -1)
+  message(FATAL_ERROR "${SCRIPT} holds </script, which would end the inlined script early")
+endif()
+string(REPLACE "${tag}" "<script>\n${script}</script>" page "${page}")
+file(WRITE ${SINGLE} "${page}")
