@@ -1,6 +1,7 @@
 // The modal result box: a native <dialog>, so the browser gives it the top
 // layer, modality and the focus. Its sizes, copy text and input rules are
-// the shared ones of platform/message_box_layout.h, at the density of the
+// the shared ones (platform/message_box_layout.h, message_box_text.h and
+// message_box_input.h), at the density of the
 // browser's devicePixelRatio; this file measures, builds the dialog and
 // passes it the page's keys and pointer. Steps: lay out, show, wait until
 // dismissed, remove.
@@ -11,7 +12,10 @@
 #include <vector>
 
 #include "backend.h"
+#include "platform/message_box_input.h"
 #include "platform/message_box_layout.h"
+#include "platform/message_box_text.h"
+#include "platform/text_encoding.h"
 #include "platform/platform.h"
 
 using namespace web;
@@ -211,9 +215,9 @@ void show(Box& box) {
                            mb::scaled(title_bar_height, box.dpi), mb::scaled(title_x, box.dpi), box.ascent};
     std::string text;
     for (std::size_t i = 0; i < box.lines.size(); ++i) text += (i ? "\n" : "") + box.lines[i];
-    const std::string title = mb::utf8_from_latin1(box.title);
-    const std::string copy = mb::utf8_from_latin1(mb::copy_text(box.title, box.lines).c_str());
-    web_show_box(title.c_str(), mb::utf8_from_latin1(text.c_str()).c_str(), copy.c_str(), numbers,
+    const std::string title = utf8_from_latin1(box.title);
+    const std::string copy = utf8_from_latin1(mb::copy_text(box.title, box.lines).c_str());
+    web_show_box(title.c_str(), utf8_from_latin1(text.c_str()).c_str(), copy.c_str(), numbers,
                  box.dpi / mb::default_dpi, mb::font_pixels(mb::text_points, mb::default_dpi),
                  mb::font_pixels(mb::title_points, mb::default_dpi));
 }
