@@ -51,8 +51,8 @@ bool key(xkb_keysym_t keysym, bool pressed) {
     return call_done("NotifyKeyboardKeysym", g_variant_new("(ub)", keysym, pressed));
 }
 
-bool type(const std::string& spec) {
-    std::string name = spec;
+bool type(const std::string& keys) {
+    std::string name = keys;
     const bool ctrl = name.rfind("ctrl+", 0) == 0;
     if (ctrl) name = name.substr(5);
     const xkb_keysym_t keysym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
