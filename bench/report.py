@@ -108,7 +108,7 @@ def verdict(results):
         first += f", {share:.2f} of the in-memory limit)" if share else ")"
         if len(ranked) > 1:
             top = best["statistics"]["program"]["median"]
-            first += "; the others reached, as a share of it: " + ", ".join(
+            first += f"; the others reached, as a share of {best['label']}'s rate: " + ", ".join(
                 f"{r['label']} {r['statistics']['program']['median'] / top:.2f}" for r in ranked[1:])
         text.append(first + ".")
     readings = {}
