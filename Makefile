@@ -67,9 +67,9 @@ test:
 	[ $$native = passed ] && [ $$windows = passed ] && [ $$web = passed ]
 
 test-native: test-deps build
-	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE 'windows|gnome'
+	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE windows
 
-# GNOME's row of the Wayland desktop matrix, slow enough to stand apart.
+# GNOME's row of the Wayland desktop matrix alone (make test runs it too).
 test-gnome: test-deps build
 	cd $(BUILD) && $(abspath $(WITHIN)) 1800 "GNOME row" $(CTEST) -L gnome
 

@@ -81,9 +81,13 @@ public:
     // The whole output as the compositor shows it; empty when it failed.
     Image screenshot();
 
+    // kwin: keeps the windows of process `pid` above the others; false
+    // when kwin did not.
+    bool keep_above(pid_t pid);
+
 private:
     std::optional<std::string> windows();
-    std::optional<std::string> kwin_windows();
+    std::optional<std::string> kwin_script(const std::string& script);
     bool find_window(const std::string& windows, const std::string& title, Window& w) const;
     template <typename Holds>
     bool poll_windows(Holds holds, std::chrono::milliseconds timeout);

@@ -58,14 +58,12 @@ bool find_node(const std::string& tree, const std::string& title, Compositor::Wi
 
 // kwin's scripting prints each window as one line of the compositor's log
 // (its standard error), tagged with the query's number.
-const char* const kwin_script = R"(
+const char* const kwin_windows_script = R"(
 workspace.clientList().forEach(function (w) {
     var f = w.frameGeometry, b = w.bufferGeometry;
-    print("boxbench-window TAG " + JSON.stringify({name: w.caption, app_id: w.resourceClass,
-        focused: w.active,
+    report(JSON.stringify({name: w.caption, app_id: w.resourceClass, focused: w.active,
         frame: [f.x, f.y, f.width, f.height], buffer: [b.x, b.y, b.width, b.height]}));
 });
-print("boxbench-windows-end TAG");
 )";
 
 bool find_kwin_window(const std::string& lines, const std::string& title, Compositor::Window& w) {
@@ -97,16 +95,15 @@ bool find_kwin_window(const std::string& lines, const std::string& title, Compos
 
 }  // namespace
 
-// The windows kwin lists now, one JSON object a line; nothing when the
-// script did not run.
-std::optional<std::string> Compositor::kwin_windows() {
+// Runs `script` in kwin, loaded over D-Bus; what it printed with
+// report(), one line each; nothing when it did not run.
+std::optional<std::string> Compositor::kwin_script(const std::string& script) {
     const std::string tag = std::to_string(++queries_);
-    std::string script = kwin_script;
-    for (std::size_t at; (at = script.find("TAG")) != std::string::npos;) script.replace(at, 3, tag);
-    const std::string path = dir_ + "/windows-" + tag + ".js";
-    write_file(path, script);
+    const std::string path = dir_ + "/script-" + tag + ".js";
+    write_file(path, "function report(line) { print(\"boxbench " + tag + " \" + line); }\n" + script +
+                         "\nprint(\"boxbench-end " + tag + "\");\n");
     int code = -1;
-    const std::string name = "boxbench-windows-" + tag;
+    const std::string name = "boxbench-script-" + tag;
     const std::string loaded = run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
                                     "org.kde.kwin.Scripting.loadScript", "string:" + path, "string:" + name},
                                    &code, 5s);
@@ -114,7 +111,7 @@ std::optional<std::string> Compositor::kwin_windows() {
     // start runs the scripts loaded and not yet running: this one.
     run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.start"},
         &code, 5s);
-    const std::string end = "boxbench-windows-end " + tag;
+    const std::string end = "boxbench-end " + tag;
     std::string log;
     const bool ran = poll_until([&] { return (log = read_file(log_)).find(end) != std::string::npos; }, 5s);
     run({"dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting",
@@ -122,17 +119,25 @@ std::optional<std::string> Compositor::kwin_windows() {
         &code, 5s);
     if (!ran) return std::nullopt;
     std::string lines;
-    const std::string marker = "boxbench-window " + tag + " ";
+    const std::string marker = "boxbench " + tag + " ";
     for (std::size_t at = log.find(marker); at != std::string::npos; at = log.find(marker, at + 1))
         lines += log.substr(at + marker.size(), log.find('\n', at) - at - marker.size()) + "\n";
     return lines;
+}
+
+bool Compositor::keep_above(pid_t pid) {
+    const std::optional<std::string> lines = kwin_script(
+        "workspace.clientList().forEach(function (w) {\n"
+        "    if (w.pid == " + std::to_string(pid) + ") { w.keepAbove = true; report(\"above \" + w.keepAbove); }\n"
+        "});");
+    return lines && lines->find("above true") != std::string::npos;
 }
 
 // The compositor's windows as it tells them now: sway's tree or kwin's
 // list; nothing, after adding a test failure, when it did not answer.
 std::optional<std::string> Compositor::windows() {
     if (options_.kind == CompositorKind::kwin) {
-        std::optional<std::string> lines = kwin_windows();
+        std::optional<std::string> lines = kwin_script(kwin_windows_script);
         if (!lines) ADD_FAILURE() << "kwin did not run the script that lists its windows";
         return lines;
     }

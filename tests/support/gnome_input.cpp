@@ -4,6 +4,12 @@
 // session bus (org.gnome.Mutter.RemoteDesktop). A remote-desktop session
 // ends with the connection that made it, so each run of this program makes
 // one, does its job and stops it.
+//   gnome_input plug SECONDS  plugs a keyboard in and keeps it for at most
+//                            SECONDS, until killed: mutter's seat has a
+//                            keyboard only while a session's device lives,
+//                            and a client that meets a keyboard only as a
+//                            key comes misses that key, which a person's
+//                            keyboard, there all along, never does
 //   gnome_input keys KEY...  presses and releases each key in turn; a KEY
 //                            is a keysym name ("Return", "c"), "ctrl+" before
 //                            it holds Control around it
@@ -11,10 +17,13 @@
 //                            (nothing when the clipboard is empty)
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
+#include <poll.h>
 #include <unistd.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -93,20 +102,45 @@ bool paste() {
     const int fd = g_unix_fd_list_get(fds, handle, nullptr);
     g_object_unref(fds);
     if (fd < 0) return fail("SelectionRead gave no descriptor", nullptr);
-    // The owner writes and closes; a reader that waits for it is bounded by
-    // the caller's limit on this program.
+    // The owner writes and closes. The descriptor may come non-blocking, so
+    // each read waits for data with a limit of its own.
     char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) std::fwrite(chunk, 1, static_cast<size_t>(got), stdout);
-    close(fd);
-    return got == 0;
+    for (;;) {
+        pollfd ready = {fd, POLLIN, 0};
+        if (poll(&ready, 1, call_timeout) <= 0) {
+            close(fd);
+            return fail("the selection's owner wrote nothing for 10 s", nullptr);
+        }
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            std::fwrite(chunk, 1, static_cast<size_t>(got), stdout);
+        } else if (got == 0 || (errno != EAGAIN && errno != EINTR)) {
+            close(fd);
+            return got == 0;
+        }
+    }
+}
+
+// A key no client acts on makes mutter create the session's keyboard.
+bool plug(const char* seconds) {
+    const long limit = std::strtol(seconds, nullptr, 10);
+    if (limit <= 0) {
+        std::fprintf(stderr, "gnome_input: plug takes a number of seconds\n");
+        return false;
+    }
+    if (!key(XKB_KEY_Shift_L, true) || !key(XKB_KEY_Shift_L, false)) return false;
+    std::puts("plugged");
+    std::fflush(stdout);
+    g_usleep(static_cast<gulong>(limit) * G_USEC_PER_SEC);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || (std::strcmp(argv[1], "keys") != 0 && std::strcmp(argv[1], "paste") != 0)) {
-        std::fprintf(stderr, "usage: gnome_input keys KEY... | gnome_input paste\n");
+    if (argc < 2 || (std::strcmp(argv[1], "keys") != 0 && std::strcmp(argv[1], "paste") != 0 &&
+                     (std::strcmp(argv[1], "plug") != 0 || argc != 3))) {
+        std::fprintf(stderr, "usage: gnome_input keys KEY... | gnome_input paste | gnome_input plug SECONDS\n");
         return 2;
     }
     GError* error = nullptr;
@@ -125,6 +159,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (std::strcmp(argv[1], "keys") == 0) {
         for (int i = 2; i < argc && ok; ++i) ok = type(argv[i]);
+    } else if (std::strcmp(argv[1], "plug") == 0) {
+        ok = plug(argv[2]);
     } else {
         ok = paste();
     }

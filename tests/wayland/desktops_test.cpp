@@ -6,7 +6,10 @@
 // row, listed in docs/desktops.md.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <cstdio>
+#include <memory>
 #include <regex>
 #include <thread>
 
@@ -63,6 +66,10 @@ const std::string rule = "---------------------------\n";
 const std::regex box_text(rule + "Benchgmark-Ergebnis\n" + rule + "avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n" + rule +
                           "OK\n" + rule);
 
+// One run serves a row's checks: frame_probe --box draws the run's frames,
+// holds the window while the test reads it, then, let go, closes it and
+// shows the result box with the rate of those frames, through the same
+// calls as boxbench. On GNOME the frames alone take a minute or more.
 TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
     const Desktop& d = GetParam();
     CompositorOptions options;
@@ -70,11 +77,31 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
     Compositor compositor(options);
     ASSERT_TRUE(compositor.ok()) << compositor.failure();
 
+    // A person's keyboard is there before the program starts.
+    std::unique_ptr<Process> keyboard;
+    if (d.kind == CompositorKind::mutter) {
+        keyboard = std::make_unique<Process>(std::vector<std::string>{built_binary("gnome_input"), "plug", "900"},
+                                             compositor.client_environment());
+        ASSERT_TRUE(keyboard->wait_for_output("plugged", 20s)) << keyboard->errors();
+    }
+    if (d.input) {
+        EXPECT_EQ(pasted(compositor, d.kind), "") << "the clipboard starts empty";
+    }
+
     const std::vector<std::uint32_t> want = render_boxes(run_boxes(), 1000, 700);
     const Image before = compositor.screenshot();
+    const std::string path = temp_file("buffer");
+    std::vector<std::string> argv = {built_binary("frame_probe")};
+    if (d.input) argv.push_back("--box");
+    // No screenshot for a test: the buffer the window committed last.
+    if (before.pixels.empty()) argv.push_back(path);
+    Process run(argv, compositor.client_environment());
+    ASSERT_TRUE(run.wait_for_output("drawn", 300s))
+        << "the frames did not end within 300 s (mutter takes some 0.8 ms a commit, more when the machine is "
+           "busy): "
+        << run.errors();
+    EXPECT_EQ(run.errors(), "");
     if (!before.pixels.empty()) {
-        Process probe({built_binary("frame_probe")}, compositor.client_environment());
-        ASSERT_TRUE(probe.wait_for_output("drawn", 240s)) << probe.errors();
         const Image shot = compositor.screenshot();
         ASSERT_EQ(shot.width, d.width);
         ASSERT_EQ(shot.height, d.height);
@@ -87,16 +114,7 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
         // Nothing drawn around it: the output beside it as it was.
         const int beside = y * shot.width + (x > 0 ? x - 1 : x + 1000);
         EXPECT_EQ(shot.pixels[beside], before.pixels[beside]);
-        EXPECT_EQ(probe.errors(), "");
     } else {
-        // No screenshot for a test: the buffer the window committed last.
-        const std::string path = temp_file("buffer");
-        Process probe({built_binary("frame_probe"), path}, compositor.client_environment());
-        ASSERT_TRUE(probe.wait_for_output("drawn", 300s))
-            << "the frames did not end within 300 s (mutter takes some 0.8 ms a commit, more when the machine is "
-               "busy): "
-            << probe.errors();
-        EXPECT_EQ(probe.errors(), "");
         if (d.lists_windows) {
             Compositor::Window w;
             ASSERT_TRUE(compositor.wait_for_window("Vindarel", 5s, &w));
@@ -121,21 +139,19 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
     }
     if (!d.input) return;
 
-    // One run serves the box's checks: it is up, focused and holds its
-    // text once Ctrl+C copies it (keys sent to the benchmark window before
-    // do nothing); Enter then ends it.
-    EXPECT_EQ(pasted(compositor, d.kind), "") << "the clipboard starts empty";
-    Process run({built_binary("boxbench")}, compositor.client_environment());
+    // The box is up, focused and holds its text once Ctrl+C copies it;
+    // Enter then ends the run.
+    kill(run.pid(), SIGUSR1);
     std::string copy;
     const bool copied = poll_until(
         [&] {
-            std::this_thread::sleep_for(2s);
+            std::this_thread::sleep_for(1s);
             if (!run.running()) return true;
             press(compositor, d.kind, "ctrl+c");
             copy = pasted(compositor, d.kind);
             return !copy.empty();
         },
-        300s);
+        60s);
     ASSERT_TRUE(copied && run.running()) << "no copy of the box came; its run says: " << run.errors();
     EXPECT_TRUE(std::regex_match(copy, box_text)) << copy;
     if (d.lists_windows) {
@@ -172,3 +188,79 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+const std::regex rate_line("avg-FPS =  ([0-9]+\\.[0-9]) FPS\n");
+
+// The rate of one boxbench run on kwin, read from its box's copy; the box
+// is then dismissed by a click on its OK button. A `cover` goes once the
+// box is up (the frames are over), so that the click reaches the box. Its
+// standard error in `errors`; 0 when no rate came.
+double rate_on_kwin(Compositor& compositor, std::string& errors, Process* cover = nullptr) {
+    Process run({built_binary("boxbench")}, compositor.client_environment());
+    Compositor::Window box;
+    if (!compositor.wait_for_window("Benchgmark-Ergebnis", 120s, &box)) {
+        ADD_FAILURE() << "no result box: " << run.errors();
+        return 0;
+    }
+    if (cover) {
+        cover->kill_now();
+        EXPECT_TRUE(compositor.wait_for_window_gone("Vindarel", 10s)) << "the cover stays";
+    }
+    std::string copy;
+    std::smatch rate;
+    poll_until(
+        [&] {
+            press(compositor, CompositorKind::kwin, "ctrl+c");
+            copy = pasted(compositor, CompositorKind::kwin);
+            return std::regex_search(copy, rate, rate_line);
+        },
+        20s);
+    // The button, from the box's layout: 88 x 26 at 11 from the right and
+    // bottom edges of the content.
+    int code = -1;
+    const std::string said =
+        compositor.run({built_binary("kde_input"), "click", std::to_string(box.x + box.width - 11 - 88 / 2),
+                        std::to_string(box.y + box.height - 11 - 26 / 2)},
+                       &code);
+    EXPECT_EQ(code, 0) << "kde_input click: " << said;
+    EXPECT_TRUE(run.wait(20s)) << "a click on OK dismisses the box";
+    EXPECT_EQ(run.exit_code(), 0);
+    errors = run.errors();
+    if (!std::regex_search(copy, rate, rate_line)) {
+        ADD_FAILURE() << "no rate in the copy: " << copy;
+        return 0;
+    }
+    return std::stod(rate[1]);
+}
+
+}  // namespace
+
+// A window another one covers is timed as one in sight: the margin is
+// that of the hidden window on sway (run_test.cpp), and shown and covered
+// runs take turns, each side's best counting. The cover is a window of
+// frame_probe's, kept above: the same size and place, so it hides all of
+// boxbench's. kwin 5.27 still sends a covered window its frame callbacks,
+// so here a barrier that waited for them would pass too (the hidden window
+// on sway is what catches that); this row holds kwin's covered rate to
+// its shown one.
+TEST(KdeDesktop, ACoveredWindowGivesTheRateOfAShownOneAndOkIsClicked) {
+    CompositorOptions options;
+    options.kind = CompositorKind::kwin;
+    Compositor compositor(options);
+    ASSERT_TRUE(compositor.ok()) << compositor.failure();
+    double shown = 0, covered = 0;
+    for (int turn = 0; turn < 2; ++turn) {
+        std::string shown_errors, covered_errors;
+        shown = std::max(shown, rate_on_kwin(compositor, shown_errors));
+        EXPECT_EQ(shown_errors, "");
+        Process cover({built_binary("frame_probe")}, compositor.client_environment());
+        ASSERT_TRUE(cover.wait_for_output("drawn", 120s)) << cover.errors();
+        ASSERT_TRUE(compositor.keep_above(cover.pid())) << "kwin did not keep the cover above";
+        covered = std::max(covered, rate_on_kwin(compositor, covered_errors, &cover));
+        EXPECT_EQ(covered_errors, "");
+    }
+    EXPECT_GT(covered, shown / 1.5) << "shown " << shown << " FPS, covered " << covered << " FPS";
+    EXPECT_LT(covered, shown * 1.5) << "shown " << shown << " FPS, covered " << covered << " FPS";
+}

@@ -2,14 +2,22 @@
 // the 50,001 frames, takes the closing tick reading, says "drawn" on
 // standard output and keeps the window on screen until it is killed, so a
 // test can read back what the frames left on the server.
-//   frame_probe [PPM]  on Wayland, first writes the window's committed
-//                      buffer to PPM, for compositors that offer a test no
-//                      screenshot (mutter, kwin)
+//   frame_probe [--box] [PPM]
+//     PPM    on Wayland, first writes the window's committed buffer to PPM,
+//            for compositors that offer a test no screenshot (mutter, kwin)
+//     --box  once the window has been read, SIGUSR1 lets the probe go on as
+//            the run does: the window closed, the result box with the rate
+//            of these frames, the same exit. Where the frames take a minute
+//            (mutter), one run then serves the pixels and the box.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
 #include "benchmark/frames.h"
+#include "benchmark/result.h"
 #include "platform/platform.h"
 #include "platform/wayland/backend.h"
 
@@ -33,16 +41,39 @@ bool write_committed_buffer(const char* path) {
     return std::fclose(f) == 0;
 }
 
+// The go-ahead for the box, or false when none came within ten minutes.
+bool go_ahead(const sigset_t& go) {
+    const timespec limit = {600, 0};
+    return sigtimedwait(&go, nullptr, &limit) == SIGUSR1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool box = argc > 1 && std::strcmp(argv[1], "--box") == 0;
+    const char* ppm = argc > (box ? 2 : 1) ? argv[box ? 2 : 1] : nullptr;
+    // Blocked from the start, so a go-ahead sent early waits for us.
+    sigset_t go;
+    sigemptyset(&go);
+    sigaddset(&go, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &go, nullptr);
+
     start_platform();
     open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
-    read_ticks();
+    const std::int32_t start = read_ticks();
     run_frames();
-    read_ticks();
-    if (argc > 1 && !write_committed_buffer(argv[1])) std::fprintf(stderr, "frame_probe: no buffer written\n");
+    const std::int32_t end = read_ticks();
+    if (ppm && !write_committed_buffer(ppm)) std::fprintf(stderr, "frame_probe: no buffer written\n");
     std::puts("drawn");
     std::fflush(stdout);
-    for (;;) pause();
+    if (!box) {
+        for (;;) pause();
+    }
+    if (!go_ahead(go)) {
+        std::fprintf(stderr, "frame_probe: no go-ahead for the box in 600 s\n");
+        return 1;
+    }
+    close_window(0);
+    show_message("Benchgmark-Ergebnis", result_text(frame_rate(start, end)).c_str());
+    end_platform();
 }
