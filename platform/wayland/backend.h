@@ -78,6 +78,13 @@ Rect output_area();
 // bounded) rather than left to libwayland, for which a full buffer in its
 // own flush ends the connection. False once the connection is gone.
 bool flush();
+// Whether the compositor has read some of what we wrote to the socket since
+// the last look: a wait for it is bounded by its silence, not its pace.
+struct Progress {
+    Progress();
+    bool made();
+    int unread;
+};
 
 // Reads and dispatches events until `done` holds or `timeout_ms` has
 // passed; whether it holds.

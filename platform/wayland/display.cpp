@@ -2,6 +2,7 @@
 // needs, the bounded waits every other file uses, the error handling that
 // keeps the run going, and the end of the run.
 #include <poll.h>
+#include <sys/ioctl.h>
 
 #include <algorithm>
 #include <csignal>
@@ -25,7 +26,8 @@ namespace {
 
 // How long start-up waits for the compositor to list its globals.
 constexpr int globals_timeout_ms = 5000;
-// How long a full socket may stay full before the frame is given up.
+// How long a full socket may stay full, its compositor reading nothing of
+// it, before the frame is given up.
 constexpr int write_timeout_ms = 5000;
 
 int failure_count = 0;
@@ -110,7 +112,27 @@ int remaining_ms(std::uint64_t deadline) {
     return now >= deadline ? 0 : static_cast<int>(deadline - now);
 }
 
+// Bytes we have written to the socket that the compositor has not read
+// yet; -1 when the system does not tell.
+int unread_bytes() {
+    int unread = 0;
+    return ioctl(wl_display_get_fd(conn.display), TIOCOUTQ, &unread) == 0 ? unread : -1;
+}
+
 }  // namespace
+
+// A slow compositor (GNOME's software-rendered mutter takes about 0.8 ms
+// a commit, several times that on a busy machine) can leave thousands of
+// frames in the socket; it is still drawing them, and the rate is its
+// rate. Only one that reads nothing for the whole bound has stopped.
+bool Progress::made() {
+    const int now = unread_bytes();
+    const bool reading = now >= 0 && unread >= 0 && now < unread;
+    unread = now;
+    return reading;
+}
+
+Progress::Progress() : unread(unread_bytes()) {}
 
 void record_failure(const char* what) {
     if (failure_count++ == 0) std::snprintf(first_failure, sizeof first_failure, "%s", what);
@@ -137,14 +159,26 @@ Rect output_area() {
 bool flush() {
     if (!connected()) return false;
     if (wl_display_flush(conn.display) >= 0) return true;
-    const std::uint64_t deadline = monotonic_ms() + write_timeout_ms;
+    Progress progress;
+    std::uint64_t deadline = monotonic_ms() + write_timeout_ms;
     while (errno == EAGAIN) {
         pollfd fd{wl_display_get_fd(conn.display), POLLOUT, 0};
-        if (poll(&fd, 1, remaining_ms(deadline)) <= 0) {
+        const int ready = poll(&fd, 1, remaining_ms(deadline));
+        if (ready > 0) {
+            if (wl_display_flush(conn.display) >= 0) return true;
+            deadline = monotonic_ms() + write_timeout_ms;
+            continue;
+        }
+        if (ready < 0 && errno == EINTR) {
+            errno = EAGAIN;
+            continue;
+        }
+        if (!progress.made()) {
             lose_connection("the compositor stopped reading its socket");
             return false;
         }
-        if (wl_display_flush(conn.display) >= 0) return true;
+        deadline = monotonic_ms() + write_timeout_ms;
+        errno = EAGAIN;
     }
     note_display_error();
     if (!conn.lost) lose_connection("connection to the compositor lost");
@@ -152,7 +186,8 @@ bool flush() {
 }
 
 bool dispatch_until(const bool& done, int timeout_ms) {
-    const std::uint64_t deadline = monotonic_ms() + static_cast<std::uint64_t>(timeout_ms);
+    Progress progress;
+    std::uint64_t deadline = monotonic_ms() + static_cast<std::uint64_t>(timeout_ms);
     while (!done && connected()) {
         while (wl_display_prepare_read(conn.display) != 0) {
             if (wl_display_dispatch_pending(conn.display) < 0) {
@@ -167,6 +202,11 @@ bool dispatch_until(const bool& done, int timeout_ms) {
         pollfd fd{wl_display_get_fd(conn.display), POLLIN, 0};
         if (poll(&fd, 1, remaining_ms(deadline)) <= 0) {
             wl_display_cancel_read(conn.display);
+            // Still reading what we sent before the answer: not yet late.
+            if (progress.made()) {
+                deadline = monotonic_ms() + static_cast<std::uint64_t>(timeout_ms);
+                continue;
+            }
             break;
         }
         if (wl_display_read_events(conn.display) < 0 || wl_display_dispatch_pending(conn.display) < 0) {

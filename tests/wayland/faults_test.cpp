@@ -36,7 +36,7 @@ long pixels_of(const Image& shot, std::uint32_t colour) {
     return count;
 }
 
-enum class During { nothing, kill_compositor, stop_compositor, close_requests };
+enum class During { nothing, kill_compositor, stop_compositor, slow_compositor, close_requests };
 
 struct Scenario {
     const char* name;
@@ -74,6 +74,19 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         const bool ended = run.wait(60s);
         compositor.pause(false);
         ASSERT_TRUE(ended) << "the run must end by itself";
+    }
+    if (s.during_frames == During::slow_compositor) {
+        // Awake 2 ms every 2 s for 16 s: it reads a few hundred frames at a
+        // time and never empties the socket within the flush's bound, as
+        // a software-rendered mutter on a busy machine.
+        ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
+        ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        for (int turn = 0; turn < 8 && run.running(); ++turn) {
+            compositor.pause(true);
+            std::this_thread::sleep_for(1998ms);
+            compositor.pause(false);
+            std::this_thread::sleep_for(2ms);
+        }
     }
     if (s.during_frames == During::close_requests) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
@@ -138,6 +151,12 @@ std::vector<Scenario> scenarios() {
     s.during_frames = During::stop_compositor;
     s.result_on_stderr = true;
     s.drawing_stopped = "the compositor stopped reading its socket";
+    all.push_back(s);
+
+    // One that reads, however slowly, is waited for: its pace is the rate.
+    s = Scenario{};
+    s.name = "SlowCompositorDuringFrames";
+    s.during_frames = During::slow_compositor;
     all.push_back(s);
 
     s = Scenario{};
