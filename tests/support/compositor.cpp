@@ -99,7 +99,7 @@ std::string sway_config(const CompositorOptions& o, const std::string& dir) {
 // proof that the display answers. Both compositors end when the program
 // they started ends, so it stays.
 std::string x_display_script(const std::string& dir) {
-    return "#!/bin/sh\nxhost +si:localuser:\"$(id -un)\" > " + dir + "/x-display.log 2>&1 && printenv DISPLAY > " +
+    return "#!/bin/sh\ntimeout 20 xhost +si:localuser:\"$(id -un)\" > " + dir + "/x-display.log 2>&1 && printenv DISPLAY > " +
            dir + "/x-display.part && mv " + dir + "/x-display.part " + dir + "/x-display\nexec sleep 3600\n";
 }
 
@@ -221,7 +221,8 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
         argv = {bin + "/kwin_wayland", "--virtual", "--width", std::to_string(options.width), "--height",
                 std::to_string(options.height), "--socket", "wayland-1"};
         // kwin runs the programs named after its options once Wayland and
-        // Xwayland are up (a program, not a command line: it splits none).
+        // Xwayland are up (each without arguments: kwin would read them as
+        // its own options).
         if (options.xwayland) argv.insert(argv.end(), {"--xwayland", x_display_start});
     } else if (kind == CompositorKind::cage) {
         // cage runs one application and ends with it: a placeholder that
