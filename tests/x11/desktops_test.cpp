@@ -315,9 +315,10 @@ struct XwaylandDesktop {
     // virtual one exists, and Xwayland, told of it then, misses the first
     // key. Empty where none is lost.
     const char* waking_key;
-    // kwin clicks through its fake input; mutter's remote desktop offers a
-    // test's pointer nothing without a screen cast, so its click is XTest's
-    // inside Xwayland (xdotool), which the compositor does not see.
+    // kwin clicks through its fake input; gnome_input types keys only
+    // (mutter's remote desktop places a pointer absolutely only on a
+    // screen cast's stream), so GNOME's click is XTest's inside Xwayland
+    // (xdotool), which the compositor does not see.
     bool compositor_clicks;
     // mutter takes over the selection of a client that goes (its own
     // clipboard manager); kwin keeps nothing without Klipper.
