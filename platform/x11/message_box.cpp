@@ -207,10 +207,16 @@ bool create(Box& box) {
     XChangeProperty(conn.display, box.window, conn.atoms.net_wm_window_type, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&dialog), 1);
     if (const Window owner = owner_window()) XSetTransientForHint(conn.display, box.window, owner);
-    // Like a Windows message box, it asks to be only moved and closed; some
-    // window managers (openbox) still offer to minimise it.
-    constexpr long functions_flag = 1L << 0, move = 1L << 2, close = 1L << 5;
-    long motif[5] = {functions_flag, move | close, 0, 0, 0};
+    // Like a Windows message box, it asks to be only moved and closed, with
+    // a border, a title and a window menu, and says so in both fields: a
+    // window manager that reads the decorations without their flag (mutter
+    // and metacity, when they estimate a frame before the map) would
+    // otherwise read "none", estimate no frame, draw one, and the box
+    // would show up off centre until it is moved.
+    constexpr long functions_flag = 1L << 0, decorations_flag = 1L << 1;
+    constexpr long move = 1L << 2, close = 1L << 5;
+    constexpr long border = 1L << 1, title = 1L << 3, menu = 1L << 4;
+    long motif[5] = {functions_flag | decorations_flag, move | close, border | title | menu, 0, 0};
     XChangeProperty(conn.display, box.window, conn.atoms.motif_wm_hints, conn.atoms.motif_wm_hints, 32,
                     PropModeReplace, reinterpret_cast<unsigned char*>(motif), 5);
 

@@ -92,6 +92,17 @@ std::string sway_config(const CompositorOptions& o, const std::string& dir) {
     return c.str();
 }
 
+// What mutter and kwin start once their Xwayland is up (each hands it
+// DISPLAY): it lets in clients of our own user, who lack the compositor's
+// cookie (mutter's Xwayland admits only holders of its XAUTHORITY file),
+// then names the display in `dir`/x-display. xhost's connection is the
+// proof that the display answers. Both compositors end when the program
+// they started ends, so it stays.
+std::string x_display_script(const std::string& dir) {
+    return "#!/bin/sh\ntimeout 20 xhost +si:localuser:\"$(id -un)\" > " + dir + "/x-display.log 2>&1 && printenv DISPLAY > " +
+           dir + "/x-display.part && mv " + dir + "/x-display.part " + dir + "/x-display\nexec sleep 3600\n";
+}
+
 // No panel, so the whole output shows windows; no fading when idle.
 std::string weston_config() { return "[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n"; }
 
@@ -177,8 +188,20 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
     }
     std::vector<std::string> argv;
     const std::string size = std::to_string(options.width) + "x" + std::to_string(options.height);
+    const std::string x_display_start = dir_ + "/x-display.sh";
+    if (options.xwayland && own_bus) {
+        write_file(x_display_start, x_display_script(dir_));
+        chmod(x_display_start.c_str(), 0700);
+    }
     if (kind == CompositorKind::mutter) {
-        argv = {"mutter", "--wayland", "--headless", "--virtual-monitor", size, "--no-x11", "--wayland-display=wayland-1"};
+        argv = {"mutter", "--wayland", "--headless", "--virtual-monitor", size, "--wayland-display=wayland-1"};
+        // mutter starts Xwayland unless told not to, and runs a command
+        // given after "--" once it is up.
+        if (options.xwayland) {
+            argv.insert(argv.end(), {"--", x_display_start});
+        } else {
+            argv.push_back("--no-x11");
+        }
     } else if (kind == CompositorKind::kwin) {
         // The packaged binary carries a file capability that a machine
         // without it cannot grant (its start fails: "Operation not
@@ -197,6 +220,10 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
                                                {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS", "1"}});
         argv = {bin + "/kwin_wayland", "--virtual", "--width", std::to_string(options.width), "--height",
                 std::to_string(options.height), "--socket", "wayland-1"};
+        // kwin runs the programs named after its options once Wayland and
+        // Xwayland are up (each without arguments: kwin would read them as
+        // its own options).
+        if (options.xwayland) argv.insert(argv.end(), {"--xwayland", x_display_start});
     } else if (kind == CompositorKind::cage) {
         // cage runs one application and ends with it: a placeholder that
         // lives as long as the compositor may. Its headless output has
@@ -260,7 +287,13 @@ Compositor::Compositor(const CompositorOptions& options) : options_(options) {
         if (!poll_until([&] { return !screenshot().pixels.empty(); }, 20s)) return;
     }
     if (options.xwayland) {
-        if (!poll_until([&] { return !read_file(dir_ + "/x-display").empty(); }, 20s)) return;
+        // sway starts Xwayland lazily, at xhost's connection; mutter and
+        // kwin start it before the program they run.
+        if (!poll_until([&] { return !read_file(dir_ + "/x-display").empty(); }, 30s)) {
+            const std::string xhost = read_file(dir_ + "/x-display.log");
+            why_ = "the compositor's Xwayland did not answer within 30 s" + (xhost.empty() ? "" : ": " + xhost);
+            return;
+        }
         x_display_ = read_file(dir_ + "/x-display");
         while (!x_display_.empty() && (x_display_.back() == '\n')) x_display_.pop_back();
     }

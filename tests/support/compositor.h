@@ -27,7 +27,8 @@ struct CompositorOptions {
     int width = 1280;
     int height = 1024;
     int scale = 1;
-    // sway only: Xwayland on, so X clients run under it (see x_display()).
+    // sway, mutter and kwin: Xwayland on, so X clients run under it (see
+    // x_display()); the compositor is then their window manager too.
     bool xwayland = false;
     // sway only: lines added to its configuration (rules for windows).
     std::string sway_rules;

@@ -95,6 +95,12 @@ Environment window_manager_environment(const std::string& name, const std::strin
 }  // namespace
 
 XSession::XSession(const ServerOptions& options) {
+    if (!options.display.empty()) {
+        name_ = options.display;
+        XSetErrorHandler(ignore_x_errors);
+        display_ = XOpenDisplay(name_.c_str());
+        return;
+    }
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string screen =

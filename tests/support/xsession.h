@@ -1,5 +1,6 @@
 // Real parts for the X11 tests: a private Xvfb on a free display number, a
-// real window manager on it (openbox unless a test names another), and the
+// real window manager on it (openbox unless a test names another), or an
+// X server the test started otherwise (Xwayland), and the
 // command-line tools a person's keyboard and clipboard stand in for, run on
 // it. Programs are started on it with Process (process.h).
 #pragma once
@@ -20,6 +21,10 @@ struct ServerOptions {
     // The window manager to start, with its packaged configuration: openbox,
     // i3, awesome, xfwm4, metacity, fluxbox, icewm or kwin; empty for none.
     std::string window_manager = "openbox";
+    // An X server already running (":N"), such as a compositor's Xwayland:
+    // the session attaches to it and starts neither Xvfb nor a window
+    // manager; whoever started the server ends it.
+    std::string display;
 };
 
 class XSession {

@@ -1,5 +1,6 @@
 // The cross-built programs run under Wine, each on a private Xvfb with a
-// real window manager (openbox): boxbench.exe from window to result box to
+// real window manager (openbox), and once on the Xwayland of KDE's
+// kwin_wayland: boxbench.exe from window to result box to
 // exit code, and the Win32 frame probe's drawing, read back both inside the
 // program and from the X server, against the in-memory rendering the X11
 // tests use.
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "tests/support/boxes.h"
+#include "tests/support/compositor.h"
 #include "tests/support/readback.h"
 #include "tests/support/storm.h"
 #include "tests/support/xsession.h"
@@ -83,6 +85,47 @@ TEST(WindowsProgram, ShowsItsWindowThenTheResultAndExitsZero) {
         run.wait(1s);
     }
     ASSERT_FALSE(run.running()) << "Enter did not dismiss the box";
+    EXPECT_EQ(run.exit_code(), 0) << run.errors();
+    EXPECT_TRUE(std::regex_search(run.errors(), std::regex(R"(MSGBOX_OnInit L"avg-FPS =  [0-9]+\.[0-9] FPS")")))
+        << run.errors();
+    stop_wine();
+}
+
+// How the Windows program reaches a KDE Plasma user: Wine draws through
+// X11, here the Xwayland of kwin_wayland, which is then the window manager
+// (tests/x11/desktops_test.cpp has the X11 build there). Enter is typed on
+// kwin's own keyboard (kde_input), so it reaches the box only if kwin gave
+// it the focus.
+TEST(WindowsProgram, RunsOnKdesXwaylandToTheResultAndExitsZero) {
+    CompositorOptions options;
+    options.kind = CompositorKind::kwin;
+    options.xwayland = true;
+    Compositor kwin(options);
+    ASSERT_TRUE(kwin.ok()) << kwin.failure();
+    ServerOptions server;
+    server.display = kwin.x_display();
+    XSession x(server);
+    ASSERT_TRUE(x.ok()) << "no connection to Xwayland at " << server.display;
+    Environment environment = kwin.x_client_environment();
+    environment.emplace_back("WINEDEBUG", "-all,trace+msgbox");
+    Process run(under_wine("boxbench.exe"), environment);
+
+    const Window window = x.wait_for_window("Vindarel", 120s);
+    ASSERT_NE(window, None) << run.errors();
+    const XSession::Geometry g = x.geometry(window);
+    EXPECT_EQ(g.width, 1000);
+    EXPECT_EQ(g.height, 700);
+    EXPECT_EQ(g.x, (1280 - 1000) / 2);
+    EXPECT_EQ(g.y, (1024 - 700) / 2);
+
+    const Window box = x.wait_for_window("Benchgmark-Ergebnis", 300s);
+    ASSERT_NE(box, None) << run.errors();
+    EXPECT_TRUE(x.wait_for_window_gone("Vindarel", 10s)) << "the window closes before the result shows";
+    ASSERT_TRUE(x.wait_for_focus(box, 10s)) << "the box takes the focus";
+    int code = -1;
+    const std::string said = kwin.run({built_binary("kde_input"), "keys", "Return"}, &code);
+    EXPECT_EQ(code, 0) << said;
+    ASSERT_TRUE(run.wait(20s)) << "Enter dismisses the box";
     EXPECT_EQ(run.exit_code(), 0) << run.errors();
     EXPECT_TRUE(std::regex_search(run.errors(), std::regex(R"(MSGBOX_OnInit L"avg-FPS =  [0-9]+\.[0-9] FPS")")))
         << run.errors();

@@ -1,8 +1,9 @@
 # Native tests of the cross-built programs in BOXBENCH_WIN32_DIR (make
 # windows builds them): the PE file itself, the programs under Wine on
-# private Xvfb servers, and the zip made of them.
+# private Xvfb servers and on KDE's Xwayland, and the zip made of them.
 add_executable(wine_tests win32/pe_file_test.cpp win32/wine_test.cpp win32/zip_test.cpp)
-target_link_libraries(wine_tests PRIVATE xtest_support boxbench_core GTest::gtest_main)
+target_link_libraries(wine_tests PRIVATE wltest_support xtest_support boxbench_core GTest::gtest_main)
+add_dependencies(wine_tests kde_input)
 # The version they expect is the build's own, from the one project().
 target_compile_definitions(wine_tests PRIVATE
   BOXBENCH_WIN32_DIR="${BOXBENCH_WIN32_DIR}"

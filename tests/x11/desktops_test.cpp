@@ -1,17 +1,21 @@
 // The window and the result box under each window manager a user may run:
 // one row per desktop, each on its own Xvfb with the window manager's
-// packaged configuration. What a row cannot hold for a reason of the
-// window manager's own is a named expectation of that row.
+// packaged configuration, and the rows of GNOME and KDE, whose compositors
+// manage X windows through their own Xwayland. What a row cannot hold for
+// a reason of the window manager's own is a named expectation of that row.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <cstdlib>
+#include <regex>
 #include <thread>
 
 #include "tests/support/boxes.h"
 #include "tests/support/compositor.h"
 #include "tests/support/readback.h"
+#include "tests/support/waits.h"
 #include "tests/support/xsession.h"
 
 namespace {
@@ -97,6 +101,73 @@ long activation_time(Display* display, Window window) {
     return -1;
 }
 
+// The run's window from the frames of `probe`, already started: in the
+// middle of the screen, 1000 x 700, nothing drawn around it, managed or
+// not as the row expects, and holding exactly the run's boxes.
+void expect_window_in_place_undecorated_exact(XSession& x, Process& probe, WindowGets expected) {
+    Display* display = x.display();
+    const Window window = x.wait_for_window("Vindarel", 20s);
+    ASSERT_NE(window, None) << probe.errors();
+    ASSERT_TRUE(probe.wait_for_output("drawn", 120s)) << probe.errors();
+
+    int border = -1;
+    const Rect client = rect_of(display, window, &border);
+    EXPECT_EQ(client.x, (screen_width - 1000) / 2);
+    EXPECT_EQ(client.y, (screen_height - 700) / 2);
+    EXPECT_EQ(client.width, 1000);
+    EXPECT_EQ(client.height, 700);
+    // Nothing drawn around it: no border of its own, no frame larger
+    // than it.
+    EXPECT_EQ(border, 0);
+    int frame_border = 0;
+    const Rect outer = rect_of(display, outermost(display, window), &frame_border);
+    EXPECT_EQ(frame_border, 0);
+    EXPECT_EQ(outer.x, client.x);
+    EXPECT_EQ(outer.y, client.y);
+    EXPECT_EQ(outer.width, client.width);
+    EXPECT_EQ(outer.height, client.height);
+
+    XWindowAttributes a{};
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &a));
+    EXPECT_EQ(a.override_redirect != False, expected == WindowGets::taken_back);
+    if (expected == WindowGets::managed) {
+        EXPECT_EQ(x.property_string(window, "WM_STATE").substr(0, 2), "1,") << "managed, in the normal state";
+    }
+
+    std::string first;
+    const long wrong = wrong_pixels(display, window, render_boxes(run_boxes(), 1000, 700), 1000, 700, first);
+    EXPECT_EQ(wrong, 0) << "first difference at " << first;
+}
+
+// The result box of `run`, which was started after the root window's
+// SubstructureNotify was selected: up, focused as a well-behaved client
+// asks (its _NET_WM_USER_TIME in _NET_ACTIVE_WINDOW, where a window manager
+// runs), and centred frame and all, as a Windows message box is. None when
+// it never came up.
+Window expect_box_focused_centred(XSession& x, Process& run, bool window_manager) {
+    Display* display = x.display();
+    const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
+    if (box == None) {
+        ADD_FAILURE() << "no result box: " << run.errors();
+        return None;
+    }
+    EXPECT_TRUE(x.wait_for_focus(box, 5s)) << "the box takes the keyboard focus";
+
+    const std::string user_time = x.property_string(box, "_NET_WM_USER_TIME");
+    EXPECT_FALSE(user_time.empty());
+    EXPECT_NE(user_time, "0");
+    if (window_manager) {
+        EXPECT_EQ(std::to_string(activation_time(display, box)), user_time)
+            << "_NET_ACTIVE_WINDOW carries the box's timestamp";
+    }
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+
+    const Rect frame = visible_frame(x, box);
+    EXPECT_NEAR(frame.x + frame.width / 2.0, screen_width / 2.0, 1.0);
+    EXPECT_NEAR(frame.y + frame.height / 2.0, screen_height / 2.0, 1.0);
+    return box;
+}
+
 class Desktops : public ::testing::TestWithParam<Desktop> {};
 
 TEST_P(Desktops, WindowInPlaceUndecoratedExactThenBoxCentredFocusedDismissed) {
@@ -106,66 +177,18 @@ TEST_P(Desktops, WindowInPlaceUndecoratedExactThenBoxCentredFocusedDismissed) {
     XSession x(options);
     ASSERT_TRUE(x.ok());
     ASSERT_EQ(x.window_manager_failure(), "") << "(the desktops group of scripts/install-deps.sh installs it)";
-    Display* display = x.display();
 
     {
         Process probe({built_binary("frame_probe")}, x.name());
-        const Window window = x.wait_for_window("Vindarel", 20s);
-        ASSERT_NE(window, None) << probe.errors();
-        ASSERT_TRUE(probe.wait_for_output("drawn", 120s)) << probe.errors();
-
-        int border = -1;
-        const Rect client = rect_of(display, window, &border);
-        EXPECT_EQ(client.x, (screen_width - 1000) / 2);
-        EXPECT_EQ(client.y, (screen_height - 700) / 2);
-        EXPECT_EQ(client.width, 1000);
-        EXPECT_EQ(client.height, 700);
-        // Nothing drawn around it: no border of its own, no frame larger
-        // than it.
-        EXPECT_EQ(border, 0);
-        int frame_border = 0;
-        const Rect outer = rect_of(display, outermost(display, window), &frame_border);
-        EXPECT_EQ(frame_border, 0);
-        EXPECT_EQ(outer.x, client.x);
-        EXPECT_EQ(outer.y, client.y);
-        EXPECT_EQ(outer.width, client.width);
-        EXPECT_EQ(outer.height, client.height);
-
-        XWindowAttributes a{};
-        ASSERT_TRUE(XGetWindowAttributes(display, window, &a));
-        EXPECT_EQ(a.override_redirect != False, d.window == WindowGets::taken_back);
-        if (d.window == WindowGets::managed) {
-            EXPECT_EQ(x.property_string(window, "WM_STATE").substr(0, 2), "1,") << "managed, in the normal state";
-        }
-
-        std::string first;
-        const long wrong = wrong_pixels(display, window, render_boxes(run_boxes(), 1000, 700), 1000, 700, first);
-        EXPECT_EQ(wrong, 0) << "first difference at " << first;
+        expect_window_in_place_undecorated_exact(x, probe, d.window);
     }
     ASSERT_TRUE(x.wait_for_window_gone("Vindarel", 10s));
 
     // The focus request goes to the root window, where this connection
     // sees it too.
-    const Window root = DefaultRootWindow(display);
-    XSelectInput(display, root, SubstructureNotifyMask);
+    XSelectInput(x.display(), DefaultRootWindow(x.display()), SubstructureNotifyMask);
     Process run({built_binary("boxbench")}, x.name());
-    const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
-    ASSERT_NE(box, None) << run.errors();
-    ASSERT_TRUE(x.wait_for_focus(box, 5s)) << "the box takes the keyboard focus";
-
-    const std::string user_time = x.property_string(box, "_NET_WM_USER_TIME");
-    ASSERT_FALSE(user_time.empty());
-    EXPECT_NE(user_time, "0");
-    if (d.window != WindowGets::itself) {
-        EXPECT_EQ(std::to_string(activation_time(display, box)), user_time)
-            << "_NET_ACTIVE_WINDOW carries the box's timestamp";
-    }
-    XSelectInput(display, root, NoEventMask);
-
-    const Rect frame = visible_frame(x, box);
-    // Centred frame and all, as a Windows message box is.
-    EXPECT_NEAR(frame.x + frame.width / 2.0, screen_width / 2.0, 1.0);
-    EXPECT_NEAR(frame.y + frame.height / 2.0, screen_height / 2.0, 1.0);
+    ASSERT_NE(expect_box_focused_centred(x, run, d.window != WindowGets::itself), None);
 
     x.run({"xdotool", "key", "Return"});
     ASSERT_TRUE(run.wait(10s)) << "Enter dismisses the box";
@@ -271,5 +294,160 @@ TEST(Xwayland, SwayShowsTheWindowInPlaceUndecoratedExactThenTheBoxCentredFocused
     EXPECT_EQ(run.exit_code(), 0);
     EXPECT_EQ(run.errors(), "");
 }
+
+// GNOME and KDE Plasma run X programs through the Xwayland of their
+// compositor, which is then the X window manager too: mutter 43 headless
+// and kwin_wayland 5.27 --virtual, each started with Xwayland on its own
+// session bus (tests/support/compositor.cpp). boxbench is given the X
+// display and no Wayland compositor, so it takes its X11 backend: its
+// windows on the X display are the proof. The window and the box are
+// checked as in the rows above; the keys are a person's, typed on the
+// compositor's keyboard (the copy coming at all shows the compositor gave
+// the box the focus too), the copy is read with xclip on the X display.
+struct XwaylandDesktop {
+    const char* name;
+    CompositorKind kind;
+    // Types on the compositor's keyboard: gnome_input (mutter's remote
+    // desktop), kde_input (kwin's fake input).
+    const char* keyboard;
+    // A key typed before each that counts, which the box ignores: headless
+    // mutter's seat has a keyboard only while a remote-desktop session's
+    // virtual one exists, and Xwayland, told of it then, misses the first
+    // key. Empty where none is lost.
+    const char* waking_key;
+    // kwin clicks through its fake input; gnome_input types keys only
+    // (mutter's remote desktop places a pointer absolutely only on a
+    // screen cast's stream), so GNOME's click is XTest's inside Xwayland
+    // (xdotool), which the compositor does not see.
+    bool compositor_clicks;
+    // mutter takes over the selection of a client that goes (its own
+    // clipboard manager); kwin keeps nothing without Klipper.
+    bool keeps_copy;
+    // The compositor tells the box its frame before the map, so the box
+    // shows up centred; kwin answers no such request: it frames the box
+    // where it asked to be and the box then moves itself to the centre.
+    bool shown_in_place;
+};
+
+// Whether the frame around `box` moved once it was on screen, from the
+// root's SubstructureNotify events this connection has kept queued since
+// before the box came.
+bool moved_after_map(Display* display, Window box) {
+    Window frame = outermost(display, box);
+    const Rect final_place = rect_of(display, frame);
+    auto of_frame = [](Display*, XEvent* e, XPointer arg) -> Bool {
+        const Window w = *reinterpret_cast<Window*>(arg);
+        return (e->type == MapNotify && e->xmap.window == w) ||
+               (e->type == ConfigureNotify && e->xconfigure.window == w);
+    };
+    XSync(display, False);
+    bool mapped = false, moved = false;
+    XEvent event;
+    while (XCheckIfEvent(display, &event, of_frame, reinterpret_cast<XPointer>(&frame))) {
+        if (event.type == MapNotify) mapped = true;
+        else if (mapped && (event.xconfigure.x != final_place.x || event.xconfigure.y != final_place.y)) moved = true;
+    }
+    return moved;
+}
+
+void PrintTo(const XwaylandDesktop& d, std::ostream* os) { *os << d.name; }
+
+class XwaylandDesktops : public ::testing::TestWithParam<XwaylandDesktop> {};
+
+const std::regex box_copy(
+    "---------------------------\nBenchgmark-Ergebnis\n---------------------------\n"
+    "avg-FPS =  [0-9]+\\.[0-9] FPS\n---------------------------\nOK\n---------------------------\n");
+
+TEST_P(XwaylandDesktops, WindowInPlaceUndecoratedExactThenBoxFocusedCopiesAndIsDismissed) {
+    const XwaylandDesktop& d = GetParam();
+    CompositorOptions options;
+    options.kind = d.kind;
+    options.xwayland = true;
+    Compositor compositor(options);
+    ASSERT_TRUE(compositor.ok()) << compositor.failure();
+    ServerOptions server;
+    server.display = compositor.x_display();
+    XSession x(server);
+    ASSERT_TRUE(x.ok()) << "no connection to Xwayland at " << server.display;
+    Display* display = x.display();
+    const Environment x_client = compositor.x_client_environment();
+    auto type = [&](const char* key) {
+        int code = -1;
+        std::vector<std::string> argv{built_binary(d.keyboard), "keys", key};
+        if (*d.waking_key) argv.insert(argv.begin() + 2, d.waking_key);
+        const std::string said = compositor.run(argv, &code);
+        EXPECT_EQ(code, 0) << d.keyboard << " " << key << ": " << said;
+    };
+
+    {
+        Process probe({built_binary("frame_probe")}, x_client);
+        expect_window_in_place_undecorated_exact(x, probe, WindowGets::managed);
+    }
+    ASSERT_TRUE(x.wait_for_window_gone("Vindarel", 10s));
+
+    // One run: the box, its copy, Enter, and the copy after the exit.
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    {
+        Process run({built_binary("boxbench")}, x_client);
+        const Window box = expect_box_focused_centred(x, run, true);
+        ASSERT_NE(box, None);
+        const Rect client = rect_of(display, box);
+        EXPECT_GT(visible_frame(x, box).height, client.height) << "the compositor's title bar above the box";
+        EXPECT_EQ(moved_after_map(display, box), !d.shown_in_place);
+
+        std::string copy;
+        type("ctrl+c");
+        EXPECT_TRUE(poll_until(
+            [&] { return std::regex_match(copy = x.run({"xclip", "-o", "-selection", "clipboard"}), box_copy); },
+            10s))
+            << "Ctrl+C copies the box: " << copy;
+        ASSERT_TRUE(run.running()) << "Ctrl+C leaves the box up";
+        type("Return");
+        ASSERT_TRUE(run.wait(20s)) << "Enter dismisses the box";
+        EXPECT_EQ(run.signal(), 0);
+        EXPECT_EQ(run.exit_code(), 0);
+        EXPECT_EQ(run.errors(), "");
+
+        const std::string after = x.run({"xclip", "-o", "-selection", "clipboard"});
+        if (d.keeps_copy) {
+            EXPECT_EQ(after, copy) << "the compositor keeps the copy after the program has gone";
+        } else {
+            EXPECT_EQ(after.find("Benchgmark"), std::string::npos) << "nothing keeps the copy: " << after;
+        }
+    }
+    ASSERT_TRUE(x.wait_for_window_gone("Benchgmark-Ergebnis", 10s));
+
+    // Another run: a click on OK.
+    Process run({built_binary("boxbench")}, x_client);
+    const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
+    ASSERT_NE(box, None) << run.errors();
+    ASSERT_TRUE(x.wait_for_focus(box, 5s));
+    // Aimed where the button is once the box has settled, as a person does.
+    poll_until(
+        [&] {
+            const Rect frame = visible_frame(x, box);
+            return std::abs(2 * frame.y + frame.height - screen_height) <= 2;
+        },
+        5s);
+    const Rect client = rect_of(display, box);
+    const std::string ok_x = std::to_string(client.x + client.width - 55);
+    const std::string ok_y = std::to_string(client.y + client.height - 24);
+    if (d.compositor_clicks) {
+        int code = -1;
+        const std::string said = compositor.run({built_binary(d.keyboard), "click", ok_x, ok_y}, &code);
+        EXPECT_EQ(code, 0) << said;
+    } else {
+        x.run({"xdotool", "mousemove", ok_x, ok_y, "click", "1"});
+    }
+    ASSERT_TRUE(run.wait(20s)) << "a click on OK dismisses the box";
+    EXPECT_EQ(run.exit_code(), 0);
+    EXPECT_EQ(run.errors(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Xwayland, XwaylandDesktops,
+    ::testing::Values(XwaylandDesktop{"GNOME", CompositorKind::mutter, "gnome_input", "Shift_L", false, true, true},
+                      XwaylandDesktop{"KDE", CompositorKind::kwin, "kde_input", "", true, false, false}),
+    [](const ::testing::TestParamInfo<XwaylandDesktop>& info) { return info.param.name; });
 
 }  // namespace

@@ -74,7 +74,8 @@ TEST(Run, WindowThenResultBoxThenExitZero) {
     EXPECT_EQ(x.property_string(box, "WM_TRANSIENT_FOR"), "") << "no window of the run is left to own it";
     EXPECT_EQ(x.property_string(box, "_NET_WM_WINDOW_TYPE"),
               std::to_string(XInternAtom(x.display(), "_NET_WM_WINDOW_TYPE_DIALOG", False)));
-    EXPECT_EQ(x.property_string(box, "_MOTIF_WM_HINTS"), "1,36,0,0,0") << "move and close only";
+    EXPECT_EQ(x.property_string(box, "_MOTIF_WM_HINTS"), "3,36,26,0,0")
+        << "move and close only; border, title and menu";
     const XSession::Geometry box_size = x.geometry(box);
     expect_fixed_and_placed(x.display(), box, box_size.width, box_size.height);
     EXPECT_TRUE(answers_ping(x.display(), box));
