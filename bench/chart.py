@@ -16,7 +16,12 @@ def label(row):
     # Two lines under each group, so that the labels do not run into each
     # other (gnuplot reads the \n in a quoted string).
     text = row["label"].replace(", emulated by qemu-i386", " (qemu)")
-    return text.replace(" on ", " on\\n", 1).replace(" under ", " under\\n", 1)
+    # At the first of these words, once.
+    found = [(text.find(word), word) for word in (" on ", " under ", " in ") if word in text]
+    if not found:
+        return text
+    at, word = min(found)
+    return text[:at] + word.rstrip() + "\\n" + text[at + len(word):]
 
 
 def data_lines(results):
@@ -43,7 +48,7 @@ def script(data, png, rows, limit, ratios, top):
     limit_plot = (f', \\\n     {limit:.1f} with lines dt 2 lw 1.5 lc rgb "#cc0000" '
                   f'title "in memory, no window system (pixman): {limit:,.0f} FPS"') if limit else ""
     return f"""
-set terminal pngcairo size 960,{760 if ratios else 440} font "DejaVu Sans,10"
+set terminal pngcairo size {max(960, 120 * rows)},{760 if ratios else 440} font "DejaVu Sans,10"
 set output "{png}"
 set datafile missing "{MISSING}"
 set multiplot layout {2 if ratios else 1},1

@@ -240,7 +240,7 @@ def run_wayland_box(argv, cores, seconds, fresh_server, stop_server=0):
             mapped = window_buffer_mapped(proc.pid)
             if mapped and not shown and stop_server:
                 shown = True
-                stop_server_during_frames(servers.procs[0], proc, stop_server)
+                stop_server_during_frames(servers.main, proc, stop_server)
                 continue
             ended = shown and not mapped
             shown = shown or mapped

@@ -63,10 +63,14 @@ def row_statistics(row):
         else:
             pairs["too_few"] = f"only {len(ratios)} of {planned} pairs complete (at least {MIN_PAIRS} needed)"
         stats["pairs"] = pairs
-        floor = stats["floor"].get("median")
+        floor, program = stats["floor"].get("median"), stats["program"].get("median")
         for case, summary in stats.items():
-            if case not in ("program", "floor", "pairs") and floor and summary.get("median"):
+            if case in ("program", "floor", "pairs") or not summary.get("median"):
+                continue
+            if floor:
                 summary["against_floor"] = summary["median"] / floor
+            if program:
+                summary["against_program"] = summary["median"] / program
     return stats
 
 
