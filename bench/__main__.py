@@ -50,8 +50,8 @@ def parse(argv):
                    help="measure nothing: remake results.md, the chart and the README from this file")
     args = p.parse_args(argv)
     full = (not args.rows and args.pairs == PAIRS and args.extra_runs == EXTRA_RUNS and
-            args.emulated_pairs == EMULATED_PAIRS and args.gnome_pairs == GNOME_PAIRS and not args.no_callgrind and not args.no_pin and
-            not args.stop_server)
+            args.emulated_pairs == EMULATED_PAIRS and args.gnome_pairs == GNOME_PAIRS and
+            not args.no_callgrind and not args.no_pin and not args.stop_server)
     if not full and not args.out and not args.report_from:
         p.error("a reduced run does not replace the full one's results: give --out DIR")
     args.full = full and not args.out

@@ -71,13 +71,18 @@ def main_table(results, started=True):
     return lines
 
 
+def ratio_of(summary, other):
+    return f"{summary['median'] / other['median']:.3g}" if summary.get("median") and other.get("median") else "–"
+
+
 def extras_table(results):
     lines = ["| window system | what | rate, median FPS (lowest – highest) | complete runs | against the floor's "
              "median | against boxbench's median |", "|---|---|---:|---:|---:|---:|"]
     for row in results["rows"]:
-        for case, summary in row.get("statistics", {}).items():
+        s = row.get("statistics", {})
+        for case, summary in s.items():
             if case in EXTRAS:
-                against = [f"{summary[k]:.3g}" if summary.get(k) else "–" for k in ("against_floor", "against_program")]
+                against = [ratio_of(summary, s.get(of, {})) for of in ("floor", "program")]
                 lines.append(f"| {row['label']} | {EXTRAS[case]} | {rates_cell(summary)} | {counts_cell(summary)} "
                              f"| {against[0]} | {against[1]} |")
     return lines if len(lines) > 2 else []
@@ -106,11 +111,12 @@ def verdict(results):
     if ranked:
         best = ranked[0]
         share = best["statistics"].get("share_of_limit")
-        first = f"On this machine {best['label']} drew these boxes fastest of the window systems ({fps(median(best))} FPS"
+        first = (f"On this machine {best['label']} drew these boxes fastest of the window systems "
+                 f"({fps(median(best))} FPS")
         first += f", {share:.2f} of the in-memory limit)" if share else ")"
         if len(ranked) > 1:
             first += f"; the others reached, as a share of {best['label']}'s rate: " + ", ".join(
-                f"{r['label']} {median(r) / median(best):.2f}" for r in ranked[1:])
+                f"{r['label']} {share_text(median(r) / median(best))}" for r in ranked[1:])
         text.append(first + ".")
     for browser in (r for r in measured if r["key"] in BROWSERS):
         text.append(browser_sentence(browser, ranked))
@@ -133,6 +139,11 @@ def verdict(results):
     if few:
         text.append(f"Too few complete pairs for a ratio: {join(few)}.")
     return " ".join(text)
+
+
+def share_text(share):
+    """Two decimals, or two digits where that would show 0.00."""
+    return f"{share:.2f}" if share >= 0.1 else f"{share:.2g}"
 
 
 def median(row):

@@ -63,14 +63,10 @@ def row_statistics(row):
         else:
             pairs["too_few"] = f"only {len(ratios)} of {planned} pairs complete (at least {MIN_PAIRS} needed)"
         stats["pairs"] = pairs
-        floor, program = stats["floor"].get("median"), stats["program"].get("median")
+        floor = stats["floor"].get("median")
         for case, summary in stats.items():
-            if case in ("program", "floor", "pairs") or not summary.get("median"):
-                continue
-            if floor:
+            if case not in ("program", "floor", "pairs") and floor and summary.get("median"):
                 summary["against_floor"] = summary["median"] / floor
-            if program:
-                summary["against_program"] = summary["median"] / program
     return stats
 
 
