@@ -168,19 +168,23 @@ def page_said(browser, session, url, seconds, meanwhile=None):
     Asked again if the answer came from the blank page the tab opened
     with, or that page went before it answered."""
     deadline = time.monotonic() + seconds
+    late = TimeoutError(f"its page said nothing within {seconds} s")
     while True:
         left = deadline - time.monotonic()
         if left <= 0:
-            raise TimeoutError(f"its page showed no rate within {seconds} s")
+            raise late
         try:
             said = browser.send("Runtime.evaluate", {"expression": PAGE_SAID, "awaitPromise": True,
                                                      "returnByValue": True}, session, left, meanwhile)
             value = said.get("result", {}).get("value") or {}
             if value.get("href", "").split("?")[0] == url.split("?")[0]:
                 return value
-        except RuntimeError as error:
-            if isinstance(error, BrowserEnded):
-                raise
+        except TimeoutError:
+            raise late
+        except BrowserEnded:
+            raise
+        except RuntimeError:
+            pass  # the blank page went while it was asked
         time.sleep(0.05)
 
 

@@ -102,8 +102,8 @@ class WebPage(unittest.TestCase):
              False, "", False, "it reported no rate"),
             ("an infinite rate", {"texts": ["avg-FPS =  inf FPS", "", ""], "hidden": False}, False, "", False,
              "its rate inf"),
-            ("said nothing in time", None, False, "its page showed no rate within 120 s", False,
-             "its page showed no rate"),
+            ("said nothing in time", None, False, "its page said nothing within 120 s", False,
+             "its page said nothing"),
             ("the browser ended", shown, False, "the browser ended before the run did", False, "the browser ended"),
         ]
         for name, said, hidden, seen, complete, failure in cases:
