@@ -264,13 +264,21 @@ def start_desktop_compositor(servers, argv, env, cpus, service, name):
     answers and it has published `service` on the bus (late in its start:
     its output is up by then)."""
     env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(servers, env, cpus)
-    with open(os.path.join(servers.workdir, f"{name}.log"), "a") as log:
+    log_path = os.path.join(env["XDG_RUNTIME_DIR"], f"{name}.log")
+    with open(log_path, "w") as log:
         compositor = servers.add(start(argv, env, cpus, stdout=log, stderr=log), main=True)
     socket_path = os.path.join(env["XDG_RUNTIME_DIR"], "bench")
-    # mutter takes some 10 s to start on a busy machine.
-    wait_for(lambda: compositor.poll() is None and socket_answers(socket_path), 60,
-             f"{name} did not open its socket")
-    wait_for(lambda: bus_has(env["DBUS_SESSION_BUS_ADDRESS"], service), 30, f"{name} did not publish {service}")
+    try:
+        # mutter takes some 10 s to start on a busy machine.
+        wait_for(lambda: compositor.poll() is not None or socket_answers(socket_path), 60,
+                 f"{name} did not open its socket")
+        if compositor.poll() is not None:
+            raise RuntimeError(f"{name} ended as it started (status {compositor.returncode})")
+        wait_for(lambda: bus_has(env["DBUS_SESSION_BUS_ADDRESS"], service), 30, f"{name} did not publish {service}")
+    except RuntimeError as error:
+        with open(log_path, errors="replace") as log:
+            said = [line.strip() for line in log if line.strip()]
+        raise RuntimeError(f"{error}; its log ends: {said[-1]}" if said else str(error))
     wayland = os.environ.copy()
     wayland.update(WAYLAND_DISPLAY=socket_path)
     wayland.pop("DISPLAY", None)
