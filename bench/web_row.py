@@ -39,7 +39,8 @@ import tempfile
 import time
 
 from bench import rates
-from bench.processes import pin_tree, renderer, running, start, stop
+from bench.processes import Cores, command_line, descendants, process_table, renderer, running, start, stop
+from bench.runs import Watch
 
 CHROMIUM = "/usr/bin/chromium"
 FLOOR = pathlib.Path(__file__).resolve().parent / "web" / "floor.html"
@@ -73,10 +74,9 @@ class BrowserEnded(RuntimeError):
 class Chromium:
     """Chromium headless on a private profile; commands go as JSON ended by
     a NUL byte to its descriptor 3, answers come back on its descriptor 4.
-    With cores, it runs on the server core and its renderers on the client
-    core."""
+    It runs on the server core, its renderers on the client core."""
 
-    def __init__(self, cores=None):
+    def __init__(self, cores):
         self.profile = tempfile.mkdtemp(prefix="boxbench-chromium-")
         commands_read, self.commands = os.pipe()
         self.answers, answers_write = os.pipe()
@@ -89,9 +89,9 @@ class Chromium:
 
         argv = [CHROMIUM, "--headless", "--remote-debugging-pipe", "--no-sandbox", "--no-first-run", "--disable-gpu",
                 f"--user-data-dir={self.profile}"]
-        if cores and cores.pinned:
+        if cores.pinned:
             argv.append(f"--renderer-cmd-prefix=taskset -c {','.join(map(str, sorted(cores.client)))}")
-        self.process = start(argv + ["about:blank"], os.environ.copy(), cores.server if cores else None,
+        self.process = start(argv + ["about:blank"], os.environ.copy(), cores.server,
                              then=child_ends, pass_fds=(3, 4), start_new_session=True)
         os.close(commands_read)
         os.close(answers_write)
@@ -188,26 +188,24 @@ def page_said(browser, session, url, seconds, meanwhile=None):
         time.sleep(0.05)
 
 
-def switches_of_renderers():
-    """{pid: (voluntary, involuntary)} context switches of every renderer,
-    over all its threads."""
+def switches_of_renderers(browser):
+    """{pid: (voluntary, involuntary)} context switches of each of the
+    browser's renderers, over all its threads."""
     counts = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
+    for pid in descendants(process_table(), browser.process.pid):
+        if not renderer(command_line(pid)):
             continue
+        total = [0, 0]
         try:
-            if not renderer(open(f"/proc/{entry}/cmdline", "rb").read().replace(b"\0", b" ").decode(errors="replace")):
-                continue
-            total = [0, 0]
-            for task in os.listdir(f"/proc/{entry}/task"):
-                for line in open(f"/proc/{entry}/task/{task}/status"):
+            for task in os.listdir(f"/proc/{pid}/task"):
+                for line in open(f"/proc/{pid}/task/{task}/status"):
                     if line.startswith("voluntary_ctxt_switches:"):
                         total[0] += int(line.split()[1])
                     elif line.startswith("nonvoluntary_ctxt_switches:"):
                         total[1] += int(line.split()[1])
-            counts[int(entry)] = tuple(total)
         except (OSError, ValueError):
-            continue
+            continue  # ended meanwhile
+        counts[pid] = tuple(total)
     return counts
 
 
@@ -222,51 +220,25 @@ def judge_page(said, hidden, seen=""):
     return rate, complete, failure, texts
 
 
-class Placement:
-    """Keeps the browser's processes on the cores of their roles while a
-    page runs (a sweep now and then), and the last record of where they
-    ran that saw a renderer."""
-
-    def __init__(self, cores):
-        self.cores = cores
-        self.next_sweep, self.interval = time.monotonic() + 0.1, 0.1
-        self.seen = []
-
-    def tick(self):
-        now = time.monotonic()
-        if now >= self.next_sweep:
-            self.snapshot()
-            self.interval = min(2 * self.interval, 2.0)
-            self.next_sweep = now + self.interval
-
-    def snapshot(self):
-        if not self.cores:
-            return self.seen
-        placed = pin_tree(self.cores, client_test=renderer)
-        if any(p["role"] == "client" for p in placed):
-            self.seen = placed
-        return self.seen
-
-
 def run_page(browser, url, cores, seconds, hidden=False):
     """Opens url in a new tab (behind another one when hidden), waits for
     what the page says, and returns the run's record."""
     began = time.monotonic()
-    before = switches_of_renderers()
-    placement = Placement(cores)
+    before = switches_of_renderers(browser)
+    watch = Watch(browser.process, cores, client_test=renderer)
     tabs, said, seen = [], None, ""
     try:
         if hidden:
             tabs.append(open_tab(browser, "about:blank")[0])
         target, session = open_tab(browser, url, background=hidden)
         tabs.append(target)
-        said = page_said(browser, session, url, seconds, placement.tick)
+        said = page_said(browser, session, url, seconds, watch.tick)
     except TimeoutError as error:
         seen = str(error)
     except BrowserEnded:
         seen = "the browser ended before the run did"
-    placement.snapshot()
-    after = switches_of_renderers()
+    watch.snapshot()
+    after = switches_of_renderers(browser)
     switches = [sum(a[i] - before.get(pid, (0, 0))[i] for pid, a in after.items()) for i in (0, 1)]
     for target in reversed(tabs):
         try:
@@ -279,7 +251,7 @@ def run_page(browser, url, cores, seconds, hidden=False):
     return {"rate": rate, "complete": complete, "failure": failure,
             "said": "" if complete else "\n".join(t for t in texts if t)[-600:],
             "voluntary_switches": switches[0], "involuntary_switches": switches[1],
-            "seconds": round(time.monotonic() - began, 2), "cores": placement.seen}
+            "seconds": round(time.monotonic() - began, 2), "cores": watch.cores_seen}
 
 
 class Browser:
@@ -313,7 +285,7 @@ def measure_frame_delivery(rounds=3, seconds=120):
     one task, a task per frame, all in a worker; in turns."""
     ways = ("task", "yield", "worker")
     found = {way: [] for way in ways}
-    with Browser(None) as browser:
+    with Browser(Cores(pin=False)) as browser:
         for round_ in range(rounds):
             for way in ways if round_ % 2 == 0 else reversed(ways):
                 record = browser.run(f"{FLOOR.as_uri()}?delivery={way}", seconds)
