@@ -141,16 +141,16 @@ icon: build
 	$(BUILD)/make_icon packaging
 
 # The bench (bench/README.md): every window system here, the in-memory
-# limit, and the Windows program under 64-bit Wine (a 64-bit build of its
-# own, made here) and under 32-bit Wine. About 15 minutes after the builds.
-bench: build windows
+# limit, the Windows program under 64-bit Wine (a 64-bit build of its own,
+# made here) and under 32-bit Wine, and the web page in headless Chromium.
+bench: build windows web
 	scripts/install-deps.sh bench
 	$(WITHIN) 300 "configuring $(WINDOWS64_BUILD)" cmake -S . -B $(WINDOWS64_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake -DBOXBENCH_TESTS=OFF
 	$(WITHIN) 1800 "building $(WINDOWS64_BUILD)" cmake --build $(WINDOWS64_BUILD) -j $(JOBS) \
 	  --target boxbench win32_floor
-	$(WITHIN) 3600 "make bench" python3 -m bench --build $(BUILD) --windows-build $(WINDOWS_BUILD) \
-	  --windows64-build $(WINDOWS64_BUILD)
+	$(WITHIN) 5400 "make bench" python3 -m bench --build $(BUILD) --windows-build $(WINDOWS_BUILD) \
+	  --windows64-build $(WINDOWS64_BUILD) --web-build $(WEB_BUILD)
 
 pictures: build
 	scripts/install-deps.sh bench

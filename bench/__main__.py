@@ -22,6 +22,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PAIRS = 12
 EXTRA_RUNS = 4
 EMULATED_PAIRS = 6
+GNOME_PAIRS = 6
 
 
 def parse(argv):
@@ -29,12 +30,15 @@ def parse(argv):
     p.add_argument("--build", default=os.path.join(ROOT, "build"))
     p.add_argument("--windows-build", default=os.path.join(ROOT, "build-windows"))
     p.add_argument("--windows64-build", default=os.path.join(ROOT, "build-windows64"))
+    p.add_argument("--web-build", default=os.path.join(ROOT, "build-web"))
     p.add_argument("--rows", help="a comma-separated subset of: " + ",".join(key for key, *_ in rows.ROWS))
     p.add_argument("--pairs", type=int, default=PAIRS, help=f"pairs per row (default {PAIRS})")
     p.add_argument("--extra-runs", type=int, default=EXTRA_RUNS,
                    help=f"runs of each extra case (default {EXTRA_RUNS})")
     p.add_argument("--emulated-pairs", type=int, default=EMULATED_PAIRS,
                    help=f"pairs where Wine is emulated (default {EMULATED_PAIRS})")
+    p.add_argument("--gnome-pairs", type=int, default=GNOME_PAIRS,
+                   help=f"pairs on GNOME's compositor, whose runs last a minute (default {GNOME_PAIRS})")
     p.add_argument("--no-callgrind", action="store_true", help="no instruction counts")
     p.add_argument("--no-pin", action="store_true", help="leave placement on cores to the kernel")
     p.add_argument("--stop-server", type=float, default=0, metavar="SECONDS",
@@ -46,8 +50,8 @@ def parse(argv):
                    help="measure nothing: remake results.md, the chart and the README from this file")
     args = p.parse_args(argv)
     full = (not args.rows and args.pairs == PAIRS and args.extra_runs == EXTRA_RUNS and
-            args.emulated_pairs == EMULATED_PAIRS and not args.no_callgrind and not args.no_pin and
-            not args.stop_server)
+            args.emulated_pairs == EMULATED_PAIRS and args.gnome_pairs == GNOME_PAIRS and
+            not args.no_callgrind and not args.no_pin and not args.stop_server)
     if not full and not args.out and not args.report_from:
         p.error("a reduced run does not replace the full one's results: give --out DIR")
     args.full = full and not args.out
@@ -60,8 +64,8 @@ def machine_line():
         if line.startswith("Model name:"):
             cpu = line.split(":", 1)[1].strip()
     versions = []
-    for package in ("xvfb", "xserver-xorg-core", "xserver-xorg-video-dummy", "sway", "xwayland", "weston", "wine",
-                    "libpixman-1-0"):
+    for package in ("xvfb", "xserver-xorg-core", "xserver-xorg-video-dummy", "sway", "xwayland", "weston", "mutter",
+                    "kwin-wayland", "wine", "chromium", "libpixman-1-0"):
         v = processes.output(["dpkg-query", "-W", "-f=${Version}", package]).strip()
         if v:
             versions.append(f"{package} {v}")
@@ -74,6 +78,7 @@ def measure(args, workdir, cores):
     opts = rows.Options(build=os.path.abspath(args.build), windows_build=os.path.abspath(args.windows_build),
                         windows64_build=os.path.abspath(args.windows64_build), workdir=workdir, cores=cores,
                         pairs=args.pairs, extra_runs=args.extra_runs, emulated_pairs=args.emulated_pairs,
+                        gnome_pairs=args.gnome_pairs, web_build=os.path.abspath(args.web_build),
                         callgrind=not args.no_callgrind, stop_server=args.stop_server)
     wanted = args.rows.split(",") if args.rows else None
     unknown = set(wanted or []) - {key for key, *_ in rows.ROWS}
@@ -144,6 +149,7 @@ def main(argv=None):
             "full": args.full,
             "machine": machine_line(),
             "method": {"pairs": args.pairs, "extra_runs": args.extra_runs, "emulated_pairs": args.emulated_pairs,
+                       "gnome_pairs": args.gnome_pairs,
                        "cores": cores.describe(), "server_cores": sorted(cores.server),
                        "client_cores": sorted(cores.client), "resamples": stats.RESAMPLES, "seed": stats.SEED,
                        "least_pairs": stats.MIN_PAIRS, "stop_server": args.stop_server},

@@ -5,6 +5,7 @@ lowest and highest complete run, and the in-memory limit as a line. Below:
 boxbench's paired ratio to its floor with its 95 % interval, against 1.0
 and 0.97.
 """
+import math
 import os
 import shutil
 import subprocess
@@ -16,7 +17,10 @@ def label(row):
     # Two lines under each group, so that the labels do not run into each
     # other (gnuplot reads the \n in a quoted string).
     text = row["label"].replace(", emulated by qemu-i386", " (qemu)")
-    return text.replace(" on ", " on\\n", 1).replace(" under ", " under\\n", 1)
+    # Lines end after these words.
+    for word in (" on ", " under ", " in "):
+        text = text.replace(word, word.rstrip() + "\\n")
+    return text
 
 
 def data_lines(results):
@@ -38,12 +42,12 @@ def limit_of(results):
     return memory and memory["statistics"].get("memory", {}).get("median")
 
 
-def script(data, png, rows, limit, ratios, top):
+def script(data, png, rows, limit, ratios, bottom, top):
     """ratios: (lowest, highest) of the intervals, or None."""
     limit_plot = (f', \\\n     {limit:.1f} with lines dt 2 lw 1.5 lc rgb "#cc0000" '
                   f'title "in memory, no window system (pixman): {limit:,.0f} FPS"') if limit else ""
     return f"""
-set terminal pngcairo size 960,{760 if ratios else 440} font "DejaVu Sans,10"
+set terminal pngcairo size {max(960, 140 * rows)},{780 if ratios else 460} font "DejaVu Sans,10"
 set output "{png}"
 set datafile missing "{MISSING}"
 set multiplot layout {2 if ratios else 1},1
@@ -55,11 +59,11 @@ set boxwidth 0.9
 set ylabel "FPS (logarithmic scale)"
 set logscale y
 set xrange [-0.5:{rows - 0.5}]
-set yrange [1000:{top:.0f}]
+set yrange [{bottom:.0f}:{top:.0f}]
 set grid ytics
 set key top center horizontal
 set xtics nomirror
-set bmargin 4
+set bmargin 5
 plot "{data}" using 2:3:4:xtic(1) title "boxbench" lc rgb "#3465a4", \\
      "" using 5:6:7 title "its floor" lc rgb "#babdb6"{limit_plot}
 {ratio_panel(data, *ratios) if ratios else ""}
@@ -95,9 +99,11 @@ def draw(results, workdir, png):
     script_file = os.path.join(workdir, "chart.gp")
     with open(script_file, "w") as f:
         limit = limit_of(results)
-        highest = max([float(v) for l in lines for v in l.rsplit('"', 1)[1].split()[:6]] + [limit or 0])
-        # Room above the bars for the key.
-        top = highest * 4
+        rates = [float(v) for l in lines for v in l.rsplit('"', 1)[1].split()[:6]]
+        # Room above the bars for the key; below, the slowest bar's decade.
+        top = max(rates + [limit or 0]) * 4
+        bottom = 10 ** min(3, math.floor(math.log10(min(rates))))
         bounds = [float(v) for l in lines for v in l.split()[-2:] if v != MISSING]
-        f.write(script(data, png, len(lines), limit, (min(bounds), max(bounds)) if bounds else None, top))
+        f.write(script(data, png, len(lines), limit, (min(bounds), max(bounds)) if bounds else None, bottom,
+                       top))
     return subprocess.run(["gnuplot", script_file], timeout=60).returncode == 0

@@ -13,10 +13,14 @@ decides the rate. So:
   detaches itself (wineserver, Wine's services) stays in its tree, and
   `pin_tree` moves each process of the tree to the core of its role:
   the client and what it starts on the client core, except Wine's own
-  services, which serve every client and belong with the servers.
+  services, which serve every client and belong with the servers;
+- in a browser the client is the page's renderer process, which the
+  browser starts (`renderer`): the browser and its GPU process, which
+  composites the page as a display server would, stay with the servers.
 """
 import ctypes
 import os
+import re
 import subprocess
 import sys
 import time
@@ -51,10 +55,13 @@ def become_subreaper():
 STARTED = {}
 
 
-def start(argv, env, cpus=None, user=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kw):
+def start(argv, env, cpus=None, user=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, then=None, **kw):
+    """Starts argv on cpus; then, if given, runs in the child before argv."""
     def place():
         if cpus:
             os.sched_setaffinity(0, cpus)
+        if then:
+            then()
     extra = {"user": user, "group": user, "extra_groups": []} if user is not None else {}
     proc = subprocess.Popen(argv, env=env, stdin=kw.pop("stdin", subprocess.DEVNULL), stdout=stdout,
                             stderr=stderr, preexec_fn=place, **extra, **kw)
@@ -189,6 +196,13 @@ def command_line(pid):
         return ""
 
 
+def command_line_argv(pid):
+    try:
+        return open(f"/proc/{pid}/cmdline", "rb").read().decode(errors="replace").split("\0")[:-1]
+    except OSError:
+        return []
+
+
 def descendants(table, root):
     children = {}
     for pid, (parent, *_rest) in table.items():
@@ -209,9 +223,23 @@ def wine_service(cmdline):
     return lowered.startswith("wineserver") or "/wineserver" in cmdline or "\\windows\\system32\\" in lowered
 
 
-def pin_tree(cores, client_pid=None):
-    """Puts every process the driver started on the core of its role;
-    returns [(pid, name, role, allowed cores, last core)]."""
+def process_type(cmdline):
+    """A browser's kind of process (" renderer", " gpu-process", ...), as
+    its command line says, or ""."""
+    found = re.search(r" --type=(\S+)", cmdline)
+    return f" {found.group(1)}" if found else ""
+
+
+def renderer(cmdline):
+    """A browser's renderer process: the page's scripts and its canvas."""
+    return " --type=renderer" in cmdline
+
+
+def pin_tree(cores, client_pid=None, client_test=None):
+    """Puts every process the driver started on the core of its role: the
+    client is client_pid and what it starts, or every process whose command
+    line passes client_test; returns [(pid, name, role, allowed cores,
+    last core)]."""
     table = process_table()
     reap_orphans(table)
     me = os.getpid()
@@ -220,11 +248,12 @@ def pin_tree(cores, client_pid=None):
     for pid in descendants(table, me):
         if table[pid][3] == "Z":
             continue
-        if pid in client_side and not wine_service(command_line(pid)):
+        cmdline = command_line(pid)
+        if client_test and client_test(cmdline) or pid in client_side and not wine_service(cmdline):
             role = "client"
         else:
             role = "server side"
-        placed.append((pid, table[pid][1], role))
+        placed.append((pid, table[pid][1] + process_type(cmdline), role))
     result = []
     for pid, name, role in placed:
         want = cores.client if role == "client" else cores.server

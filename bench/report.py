@@ -10,7 +10,10 @@ EXTRAS = {
     "unflushed": "the floor without the per-frame flush: the server's own limit",
     "sync": "the floor with one round trip per frame (XSync)",
     "paced": "the floor's first 300 frames, each commit waiting for its frame callback: the compositor's refresh",
+    "hidden": "boxbench's page in a tab behind another one, hidden",
 }
+# The rows of a web browser, compared with the window systems, not among them.
+BROWSERS = ("web",)
 
 
 def fps(value):
@@ -68,15 +71,20 @@ def main_table(results, started=True):
     return lines
 
 
+def ratio_of(summary, other):
+    return f"{summary['median'] / other['median']:.3g}" if summary.get("median") and other.get("median") else "–"
+
+
 def extras_table(results):
     lines = ["| window system | what | rate, median FPS (lowest – highest) | complete runs | against the floor's "
-             "median |", "|---|---|---:|---:|---:|"]
+             "median | against boxbench's median |", "|---|---|---:|---:|---:|---:|"]
     for row in results["rows"]:
-        for case, summary in row.get("statistics", {}).items():
+        s = row.get("statistics", {})
+        for case, summary in s.items():
             if case in EXTRAS:
-                against = f"{summary['against_floor']:.3g}" if summary.get("against_floor") else "–"
+                against = [ratio_of(summary, s.get(of, {})) for of in ("floor", "program")]
                 lines.append(f"| {row['label']} | {EXTRAS[case]} | {rates_cell(summary)} | {counts_cell(summary)} "
-                             f"| {against} |")
+                             f"| {against[0]} | {against[1]} |")
     return lines if len(lines) > 2 else []
 
 
@@ -97,20 +105,21 @@ def verdict(results):
     these boxes fastest here, and what boxbench costs on each, read from the
     intervals of its paired ratio."""
     rows = [r for r in results["rows"] if not r["not_run"] and "pairs" in r.get("statistics", {})]
-    ranked = sorted((r for r in rows if not r["emulated"] and r["statistics"].get("program", {}).get("median")),
-                    key=lambda r: r["statistics"]["program"]["median"], reverse=True)
+    measured = [r for r in rows if not r["emulated"] and r["statistics"].get("program", {}).get("median")]
+    ranked = sorted((r for r in measured if r["key"] not in BROWSERS), key=median, reverse=True)
     text = []
     if ranked:
         best = ranked[0]
         share = best["statistics"].get("share_of_limit")
-        first = (f"On this machine {best['label']} drew these boxes fastest "
-                 f"({fps(best['statistics']['program']['median'])} FPS")
+        first = (f"On this machine {best['label']} drew these boxes fastest of the window systems "
+                 f"({fps(median(best))} FPS")
         first += f", {share:.2f} of the in-memory limit)" if share else ")"
         if len(ranked) > 1:
-            top = best["statistics"]["program"]["median"]
             first += f"; the others reached, as a share of {best['label']}'s rate: " + ", ".join(
-                f"{r['label']} {r['statistics']['program']['median'] / top:.2f}" for r in ranked[1:])
+                f"{r['label']} {share_text(median(r) / median(best))}" for r in ranked[1:])
         text.append(first + ".")
+    for browser in (r for r in measured if r["key"] in BROWSERS):
+        text.append(browser_sentence(browser, ranked))
     readings = {}
     for row in rows:
         pairs = row["statistics"]["pairs"]
@@ -132,6 +141,29 @@ def verdict(results):
     return " ".join(text)
 
 
+def share_text(share):
+    """Two decimals, or two digits where that would show 0.00."""
+    return f"{share:.2f}" if share >= 0.1 else f"{share:.2g}"
+
+
+def median(row):
+    return row["statistics"]["program"]["median"]
+
+
+def browser_sentence(browser, window_systems):
+    """The browser's canvas beside the window systems of the same run."""
+    said = f"In a web browser, {browser['label']}, boxbench drew them at {fps(median(browser))} FPS"
+    share = browser["statistics"].get("share_of_limit")
+    if window_systems:
+        best = window_systems[0]
+        slower = [r for r in window_systems if median(r) < median(browser)]
+        beaten = ("every window system here" if len(slower) == len(window_systems) else
+                  "none of the window systems here" if not slower else
+                  f"{len(slower)} of the {len(window_systems)} window systems here")
+        said += f", {median(browser) / median(best):.2f} times {best['label']}'s rate: faster than {beaten}"
+    return said + (f" ({share:.2f} of the in-memory limit)." if share else ".")
+
+
 def join(items):
     items = list(items)
     return items[0] if len(items) == 1 else ", ".join(items[:-1]) + " and " + items[-1]
@@ -140,9 +172,11 @@ def join(items):
 def header(results):
     m = results["method"]
     runs = f"{m['extra_runs']} run{'s' if m['extra_runs'] != 1 else ''}"
+    # Results written before the GNOME rows have no count of their own.
+    gnome = f", {m['gnome_pairs']} on GNOME's compositor" if "gnome_pairs" in m else ""
     return [f"Measured by `make bench` on {results['measured']}, at commit {results['commit']}, in "
             f"{results['minutes']:.0f} minutes: {m['pairs']} pairs per row ({m['emulated_pairs']} where "
-            f"Wine is emulated), boxbench and its floor in turns A B B A; {runs} of each extra case in a block "
+            f"Wine is emulated{gnome}), boxbench and its floor in turns A B B A; {runs} of each extra case in a block "
             f"of their own afterwards; {m['cores']}. Only complete runs count; the interval is a bootstrap of "
             f"the median paired ratio ({m['resamples']} draws)."]
 

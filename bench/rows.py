@@ -7,16 +7,20 @@ the physical limit: the same boxes filled into memory, no window system.
 """
 import fcntl
 import os
+import pathlib
 import shutil
 import sys
 from dataclasses import dataclass, field
 
-from bench import callgrind, schedule, servers
+from bench import callgrind, schedule, servers, web_row
 from bench.processes import output, wait_for
 from bench.runs import run_printed, run_wayland_box, run_wayland_printed, run_x11_box, run_x11_printed
 
 SECONDS = 120  # one native run
 EMULATED_SECONDS = 600  # one run whose every instruction qemu emulates
+# One run on GNOME's compositor, which takes about 0.8 ms a commit (40 to
+# 60 s a run when the machine is quiet, several times that when it is not).
+GNOME_SECONDS = 300
 
 
 @dataclass
@@ -29,6 +33,8 @@ class Options:
     pairs: int
     extra_runs: int
     emulated_pairs: int
+    gnome_pairs: int = 0
+    web_build: str = ""
     callgrind: bool = True
     stop_server: float = 0
 
@@ -151,6 +157,20 @@ def row_xwayland(row, opts):
     with_servers(row, opts, lambda s: servers.start_sway(s, opts.cores.server, xwayland=True)[1], measure_x11)
 
 
+def row_gnome_xwayland(row, opts):
+    if not (shutil.which("mutter") and shutil.which("Xwayland")):
+        row.not_run = "mutter or Xwayland is not installed (the bench group of scripts/install-deps.sh)"
+        return
+    with_servers(row, opts, lambda s: servers.start_mutter(s, opts.cores.server, xwayland=True), measure_x11)
+
+
+def row_kde_xwayland(row, opts):
+    if not (shutil.which("kwin_wayland") and shutil.which("Xwayland")):
+        row.not_run = "kwin_wayland or Xwayland is not installed (the bench group of scripts/install-deps.sh)"
+        return
+    with_servers(row, opts, lambda s: servers.start_kwin(s, opts.cores.server, xwayland=True), measure_x11)
+
+
 # --- Wayland -----------------------------------------------------------------------------
 
 def wayland_missing(build):
@@ -162,7 +182,7 @@ def wayland_missing(build):
     return ""
 
 
-def measure_wayland(row, opts, compositor):
+def measure_wayland(row, opts, compositor, pairs=None, seconds=SECONDS):
     """Each run gets a compositor of its own: boxbench's result is read by
     ending the compositor under its box."""
     row.not_run = wayland_missing(opts.build)
@@ -180,16 +200,16 @@ def measure_wayland(row, opts, compositor):
             run_servers.stop_all()
             raise
 
-    def run(case, argv=None, seconds=SECONDS):
+    def run(case, argv=None, limit=seconds):
         argv = argv or row.cases[case]
         if case == "program":
             stop_server = opts.stop_server if first_program_run[0] else 0
             first_program_run[0] = False
-            return run_wayland_box(argv, opts.cores, seconds, fresh, stop_server)
-        return run_wayland_printed(argv, opts.cores, seconds, fresh)
+            return run_wayland_box(argv, opts.cores, limit, fresh, stop_server)
+        return run_wayland_printed(argv, opts.cores, limit, fresh)
 
-    measure_blocks(row, run, opts.pairs, opts.extra_runs)
-    count_instructions(row, opts, lambda case, argv: run(case, argv, callgrind.SECONDS))
+    measure_blocks(row, run, pairs or opts.pairs, opts.extra_runs)
+    count_instructions(row, opts, lambda case, argv: run(case, argv, max(seconds, callgrind.SECONDS)))
 
 
 def row_sway(row, opts):
@@ -204,6 +224,45 @@ def row_weston(row, opts):
         row.not_run = "weston is not installed"
         return
     measure_wayland(row, opts, lambda s: servers.start_weston(s, opts.cores.server))
+
+
+def row_gnome(row, opts):
+    if not shutil.which("mutter"):
+        row.not_run = "mutter is not installed (the bench group of scripts/install-deps.sh)"
+        return
+    row.note = (f"{opts.gnome_pairs} pairs: mutter takes about 0.8 ms a commit here, so each run of boxbench or "
+                "its floor lasts 40 s or more")
+    measure_wayland(row, opts, lambda s: servers.start_mutter(s, opts.cores.server), opts.gnome_pairs, GNOME_SECONDS)
+
+
+def row_kde(row, opts):
+    if not shutil.which("kwin_wayland"):
+        row.not_run = "kwin_wayland is not installed (the bench group of scripts/install-deps.sh)"
+        return
+    measure_wayland(row, opts, lambda s: servers.start_kwin(s, opts.cores.server))
+
+
+# --- A web browser -----------------------------------------------------------------------
+
+def row_web(row, opts):
+    """boxbench's single page and its floor page, each in a tab of its own
+    in one Chromium for the row; the hidden tab as the extra case."""
+    page = os.path.join(opts.web_build, "boxbench.html")
+    if not os.path.exists(page):
+        row.not_run = f"{os.path.basename(opts.web_build)}/boxbench.html is not built (`make web` builds it)"
+        return
+    if not os.access(web_row.CHROMIUM, os.X_OK):
+        row.not_run = "Chromium is not installed (the web group of scripts/install-deps.sh)"
+        return
+    urls = {"program": pathlib.Path(page).as_uri(), "floor": web_row.FLOOR.as_uri()}
+    urls["hidden"] = urls["program"]
+    row.cases = {case: [web_row.CHROMIUM, url] + (["(in a tab behind another)"] if case == "hidden" else [])
+                 for case, url in urls.items()}
+    with web_row.Browser(opts.cores) as browser:
+        measure_blocks(row, lambda case: browser.run(urls[case], SECONDS, hidden=case == "hidden"), opts.pairs,
+                       opts.extra_runs)
+        if browser.version:
+            row.started += f"; {browser.version}"
 
 
 # --- Wine --------------------------------------------------------------------------------
@@ -277,7 +336,20 @@ ROWS = [
     ("xwayland", "X11 on Xwayland", "sway headless (pixman) as an unprivileged user, `xwayland force`", row_xwayland),
     ("sway", "Wayland on sway", "sway headless (pixman) as an unprivileged user", row_sway),
     ("weston", "Wayland on weston", "weston headless, `--use-pixman`", row_weston),
+    ("gnome", "Wayland on GNOME (mutter)",
+     "mutter 43 `--wayland --headless --virtual-monitor 1280x1024 --no-x11` on its own session bus", row_gnome),
+    ("gnome-xwayland", "X11 on Xwayland under GNOME",
+     "mutter 43 `--wayland --headless --virtual-monitor 1280x1024` on its own session bus, its Xwayland",
+     row_gnome_xwayland),
+    ("kde", "Wayland on KDE (kwin)",
+     "kwin_wayland 5.27 `--virtual --width 1280 --height 1024` (a copy without its file capability) on its own "
+     "session bus", row_kde),
+    ("kde-xwayland", "X11 on Xwayland under KDE",
+     "kwin_wayland 5.27 `--virtual --width 1280 --height 1024 --xwayland` (a copy) on its own session bus, its "
+     "Xwayland", row_kde_xwayland),
     ("xorg", "X11 on Xorg", "Xorg with the dummy video driver, openbox", row_xorg),
     ("wine64", "Win32 under 64-bit Wine", "a 64-bit build on Wine on Xvfb 1280 × 1024 × 24, openbox", row_wine64),
     ("wine32", "Win32 under Wine, 32-bit", "the product on Wine on Xvfb 1280 × 1024 × 24, openbox", row_wine32),
+    ("web", "canvas 2D in Chromium (software)",
+     "Chromium headless, `--disable-gpu`, the single file from disk, a 1280 × 1024 viewport", row_web),
 ]

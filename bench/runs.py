@@ -33,10 +33,13 @@ SWEEP = 2.0
 
 class Watch:
     """Polls a running client: keeps its processes on their cores (a sweep
-    now and then) and holds the last record of where they ran."""
+    now and then) and holds the last record of where they ran. The client
+    is proc and what it starts; or, with client_test, the processes whose
+    command line passes it (a browser's renderers, proc being the
+    browser)."""
 
-    def __init__(self, proc, cores):
-        self.proc, self.cores = proc, cores
+    def __init__(self, proc, cores, client_test=None):
+        self.proc, self.cores, self.client_test = proc, cores, client_test
         self.started = time.monotonic()
         self.next_sweep, self.interval = self.started + 0.1, 0.1
         self.cores_seen = []
@@ -53,8 +56,13 @@ class Watch:
     def snapshot(self):
         """The last sweep that found the client still running is kept."""
         if running(self.proc):
-            placed = pin_tree(self.cores, self.proc.pid)
-            if any(p["pid"] == self.proc.pid for p in placed):
+            if self.client_test:
+                placed = pin_tree(self.cores, client_test=self.client_test)
+                client_seen = any(p["role"] == "client" for p in placed)
+            else:
+                placed = pin_tree(self.cores, self.proc.pid)
+                client_seen = any(p["pid"] == self.proc.pid for p in placed)
+            if client_seen:
                 self.cores_seen = placed
         return self.cores_seen
 
@@ -240,7 +248,7 @@ def run_wayland_box(argv, cores, seconds, fresh_server, stop_server=0):
             mapped = window_buffer_mapped(proc.pid)
             if mapped and not shown and stop_server:
                 shown = True
-                stop_server_during_frames(servers.procs[0], proc, stop_server)
+                stop_server_during_frames(servers.main, proc, stop_server)
                 continue
             ended = shown and not mapped
             shown = shown or mapped

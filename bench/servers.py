@@ -5,23 +5,30 @@ ended by its process id; every wait for one is bounded.
 """
 import os
 import select
+import shutil
+import socket
 import subprocess
 import time
 
-from bench.processes import command_line, descendants, output, process_table, start, stop, wait_for
+from bench.processes import command_line, command_line_argv, descendants, output, process_table, start, stop, wait_for
 
 UNPRIVILEGED = 65534  # nobody: sway will not run as root
 
 
 class Servers:
-    """Everything a row (or a run) started, ended in reverse by process id."""
+    """Everything a row (or a run) started, ended in reverse by process id.
+    `main` is the server or compositor itself, beside what serves it (a
+    session bus)."""
 
     def __init__(self, workdir):
         self.workdir = workdir
         self.procs = []
+        self.main = None
 
-    def add(self, proc):
+    def add(self, proc, main=False):
         self.procs.append(proc)
+        if main or self.main is None:
+            self.main = proc
         return proc
 
     def alive(self):
@@ -180,6 +187,139 @@ def start_weston(servers, cpus):
     wayland.update(WAYLAND_DISPLAY=socket)
     wayland.pop("DISPLAY", None)
     return wayland
+
+
+def socket_answers(path):
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+        try:
+            s.connect(path)
+            return True
+        except OSError:
+            return False
+
+
+def bus_has(address, name):
+    """Whether the session bus at address has given name an owner."""
+    env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DBUS_SESSION_BUS_ADDRESS": address}
+    return "boolean true" in output(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                     "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                                     f"string:{name}"], env, 5)
+
+
+def start_session_bus(servers, env, cpus):
+    """A session bus of the compositor's own: GNOME's and KDE's publish
+    their services there, and wait for none of a desktop's."""
+    path = os.path.join(env["XDG_RUNTIME_DIR"], "bus")
+    servers.add(start(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address=unix:path={path}"], env,
+                      cpus))
+    wait_for(lambda: socket_answers(path), 20, "the session bus did not start")
+    return f"unix:path={path}"
+
+
+def xwayland_display_of(argv):
+    """(display, authority file or None) from an Xwayland command line, or
+    None. mutter and kwin choose the display number themselves and pass it
+    to the Xwayland they start as its first argument, ":N"; mutter also
+    makes an authority file (-auth), kwin none."""
+    if not argv or os.path.basename(argv[0]) != "Xwayland":
+        return None
+    display = next((a for a in argv[1:] if a.startswith(":") and a[1:].isdigit()), None)
+    if not display:
+        return None
+    auth = argv[argv.index("-auth") + 1] if "-auth" in argv[:-1] else None
+    return display, auth
+
+
+def xwayland_of(compositor, seconds=30):
+    """The X11 client environment of the Xwayland a compositor started,
+    read from that Xwayland's command line, once its window manager (the
+    compositor) manages the screen."""
+    found = []
+
+    def started():
+        table = process_table()
+        for pid in descendants(table, compositor.pid):
+            argv = command_line_argv(pid)
+            if table[pid][3] != "Z" and xwayland_display_of(argv):
+                found[:] = [xwayland_display_of(argv)]
+                return True
+        return False
+
+    wait_for(started, seconds, "the compositor started no Xwayland")
+    display, auth = found[0]
+    env = x_env(display)
+    if auth:
+        env["XAUTHORITY"] = auth
+    wait_for(lambda: "window id" in output(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env), seconds,
+             f"the compositor did not manage Xwayland's screen ({display})")
+    return env
+
+
+def desktop_env(runtime):
+    return {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": runtime, "XDG_RUNTIME_DIR": runtime}
+
+
+def start_desktop_compositor(servers, argv, env, cpus, service, name):
+    """mutter or kwin_wayland on a bus of its own, ready once its socket
+    answers and it has published `service` on the bus (late in its start:
+    its output is up by then)."""
+    env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(servers, env, cpus)
+    log_path = os.path.join(env["XDG_RUNTIME_DIR"], f"{name}.log")
+    with open(log_path, "w") as log:
+        compositor = servers.add(start(argv, env, cpus, stdout=log, stderr=log), main=True)
+    socket_path = os.path.join(env["XDG_RUNTIME_DIR"], "bench")
+    try:
+        # mutter takes some 10 s to start on a busy machine.
+        wait_for(lambda: compositor.poll() is not None or socket_answers(socket_path), 60,
+                 f"{name} did not open its socket")
+        if compositor.poll() is not None:
+            raise RuntimeError(f"{name} ended as it started (status {compositor.returncode})")
+        wait_for(lambda: bus_has(env["DBUS_SESSION_BUS_ADDRESS"], service), 30, f"{name} did not publish {service}")
+    except RuntimeError as error:
+        with open(log_path, errors="replace") as log:
+            said = [line.strip() for line in log if line.strip()]
+        raise RuntimeError(f"{error}; its log ends: {said[-1]}" if said else str(error))
+    wayland = os.environ.copy()
+    wayland.update(WAYLAND_DISPLAY=socket_path)
+    wayland.pop("DISPLAY", None)
+    return wayland
+
+
+def start_mutter(servers, cpus, xwayland=False):
+    """GNOME's compositor, headless with a virtual monitor, as the tests
+    start it: with Xwayland, or without X11 at all (--no-x11). Returns the
+    Wayland client environment, or with Xwayland the X11 one."""
+    runtime = private_runtime_dir(servers.workdir, f"mutter-{time.monotonic_ns()}", None)
+    argv = ["mutter", "--wayland", "--headless", "--virtual-monitor", "1280x1024", "--wayland-display=bench"]
+    wayland = start_desktop_compositor(servers, argv + ([] if xwayland else ["--no-x11"]), desktop_env(runtime), cpus,
+                                       "org.gnome.Mutter.RemoteDesktop", "mutter")
+    return xwayland_of(servers.main) if xwayland else wayland
+
+
+def kwin_copy(workdir):
+    """A copy of kwin_wayland without the file capability the packaged one
+    carries, which a machine without it cannot grant ("Operation not
+    permitted"). Its Qt platform plugin looks at the program's name, so the
+    copy keeps it; copyfile copies no extended attributes, the capability
+    among them."""
+    copy = os.path.join(workdir, "kwin-bin", "kwin_wayland")
+    if not os.path.exists(copy):
+        os.makedirs(os.path.dirname(copy), exist_ok=True)
+        shutil.copyfile(shutil.which("kwin_wayland"), copy)
+        os.chmod(copy, 0o755)
+    return copy
+
+
+def start_kwin(servers, cpus, xwayland=False):
+    """KDE Plasma's compositor, --virtual, as the tests start it; with
+    Xwayland (--xwayland) the X11 client environment is returned."""
+    runtime = private_runtime_dir(servers.workdir, f"kwin-{time.monotonic_ns()}", None)
+    env = desktop_env(runtime)
+    env["KWIN_WAYLAND_NO_PERMISSION_CHECKS"] = "1"
+    argv = [kwin_copy(servers.workdir), "--virtual", "--width", "1280", "--height", "1024", "--socket", "bench"]
+    wayland = start_desktop_compositor(servers, argv + (["--xwayland"] if xwayland else []), env, cpus,
+                                       "org.kde.KWin.ScreenShot2", "kwin_wayland")
+    return xwayland_of(servers.main) if xwayland else wayland
 
 
 WINE64 = "/usr/lib/wine/wine64"  # Debian's 64-bit loader; `wine` is the 32-bit one where both are there

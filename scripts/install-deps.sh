@@ -6,7 +6,8 @@
 #   windows  cross-build boxbench.exe and run it under Wine (32-bit)
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
 #            xwd; the window systems it compares: Xorg's dummy driver, sway with
-#            Xwayland, weston; pixman for the in-memory limit; the 64-bit
+#            Xwayland, weston, GNOME's mutter and KDE's kwin_wayland on a
+#            session bus of their own; pixman for the in-memory limit; the 64-bit
 #            Windows build, mingw-w64 for x86_64, and 64-bit Wine, which runs
 #            it without emulation; gnuplot for its chart)
 #   wayland  build the Wayland backend and test it on headless sway and weston
@@ -37,7 +38,8 @@ packages_for() {
         windows) echo g++-mingw-w64-i686-win32 mingw-w64-i686-dev googletest wine wine32:i386 wine32-preloader:i386 wine64 \
                   zip unzip ;;
         bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \
-                    sway xwayland weston libpixman-1-dev g++-mingw-w64-x86-64-win32 mingw-w64-x86-64-dev wine64 ;;
+                    sway xwayland weston mutter kwin-wayland dbus-daemon libpixman-1-dev g++-mingw-w64-x86-64-win32 \
+                    mingw-w64-x86-64-dev wine64 ;;
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
                       sway weston grim wtype wl-clipboard xwayland \
                       libglib2.0-dev plasma-wayland-protocols ;;

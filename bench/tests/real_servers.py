@@ -1,10 +1,12 @@
-"""The driver end to end, on real servers, with a reduced run: one X11 row
-whose runs must all be complete and pinned, and one Wayland row whose first
-boxbench run has its compositor stopped (SIGSTOP) during the frames and then
-killed, which must be reported as failed and left out.
+"""The driver end to end, on real servers, with a reduced run: two X11 rows
+whose runs must all be complete and pinned (on Xvfb, and through the
+Xwayland GNOME's compositor starts, found by the bench with its authority
+file), and one Wayland row whose first boxbench run has its compositor
+stopped (SIGSTOP) during the frames and then killed, which must be reported
+as failed and left out.
 
-Needs the native build (BOXBENCH_BUILD, set by CTest), Xvfb, openbox and
-weston: python3 -m unittest bench.tests.real_servers
+Needs the native build (BOXBENCH_BUILD, set by CTest), Xvfb, openbox,
+mutter and weston: python3 -m unittest bench.tests.real_servers
 """
 import json
 import os
@@ -23,7 +25,7 @@ class ReducedRun(unittest.TestCase):
     def setUpClass(cls):
         cls.out = tempfile.TemporaryDirectory()
         cls.driver = subprocess.run(
-            [sys.executable, "-m", "bench", "--build", BUILD, "--rows", "xvfb,weston", "--pairs", "2",
+            [sys.executable, "-m", "bench", "--build", BUILD, "--rows", "xvfb,gnome-xwayland,weston", "--pairs", "2",
              "--extra-runs", "0", "--no-callgrind", "--stop-server", "3", "--out", cls.out.name],
             cwd=ROOT, capture_output=True, text=True, timeout=400)
         try:
@@ -43,7 +45,12 @@ class ReducedRun(unittest.TestCase):
         return row
 
     def test_every_x11_run_is_complete_and_on_its_core(self):
-        row = self.row("xvfb")
+        for key, serving in (("xvfb", {"Xvfb", "openbox", "xprop"}),
+                             ("gnome-xwayland", {"mutter", "Xwayland", "dbus-daemon", "xprop"})):
+            with self.subTest(key):
+                self.every_run_complete_and_pinned(self.row(key), serving)
+
+    def every_run_complete_and_pinned(self, row, serving):
         self.assertEqual([(r["case"], r["index"]) for r in row["runs"]],
                          [("program", 1), ("floor", 1), ("floor", 2), ("program", 2)])
         for run in row["runs"]:
@@ -53,8 +60,8 @@ class ReducedRun(unittest.TestCase):
         for run in row["runs"]:
             roles = {p["role"] for p in run["cores"]}
             self.assertEqual(roles >= {"client", "driver", "server side"}, True, run["cores"])
-            names = {p["name"] for p in run["cores"]}
-            self.assertTrue({"Xvfb", "openbox", "xprop"} <= names, names)
+            names = {p["name"] for p in run["cores"] if p["role"] == "server side"}
+            self.assertTrue(serving <= names, names)
             if client != server:
                 for p in run["cores"]:
                     self.assertEqual(p["allowed"], client if p["role"] == "client" else server, p)

@@ -1,7 +1,7 @@
 import math
 import unittest
 
-from bench import rates
+from bench import rates, web_row
 
 STOPPED = ("boxbench: drawing stopped at frame 31337 of 50001: connection to the compositor lost; "
            "the rate above is not a measurement")
@@ -79,6 +79,40 @@ class Completeness(unittest.TestCase):
                       "drawing stopped at frame 12"):
             with self.subTest(other):
                 self.assertIsNone(rates.stopped(other))
+
+
+class WebPage(unittest.TestCase):
+    def test_a_page_run_counts_only_when_the_page_showed_its_rate_in_the_tab_asked_for(self):
+        shown = {"texts": ["avg-FPS =  141242.9 FPS", "", ""], "hidden": False}
+        # (name, what the page said (its box, status and result lines) or None,
+        #  hidden asked for, what the driver saw, complete, the failure starts with)
+        cases = [
+            ("boxbench's box", shown, False, "", True, ""),
+            ("the floor's result line", {"texts": ["", "", "avg-FPS =  76103.5 FPS"], "hidden": False}, False, "",
+             True, ""),
+            ("hidden, as asked", dict(shown, hidden=True), True, "", True, ""),
+            ("shown, but asked hidden", shown, True, "", False, "the tab was shown, not hidden"),
+            ("hidden, but asked shown", dict(shown, hidden=True), False, "", False, "the tab was hidden, not shown"),
+            ("the box takes the rate back", {"texts": ["avg-FPS =  141242.9 FPS\n" + STOPPED, "", ""],
+                                             "hidden": False}, False, "", False, "drawing stopped at frame 31337"),
+            ("nothing drawn, on the status line",
+             {"texts": ["", "boxbench: nothing was drawn: the browser gives the canvas no 2D context", ""],
+              "hidden": False}, False, "", False, "drawing stopped at frame 0 of 50001: the browser gives"),
+            ("could not start", {"texts": ["", "boxbench could not start: RuntimeError", ""], "hidden": False},
+             False, "", False, "it reported no rate"),
+            ("an infinite rate", {"texts": ["avg-FPS =  inf FPS", "", ""], "hidden": False}, False, "", False,
+             "its rate inf"),
+            ("said nothing in time", None, False, "its page said nothing within 120 s", False,
+             "its page said nothing"),
+            ("the browser ended", shown, False, "the browser ended before the run did", False, "the browser ended"),
+        ]
+        for name, said, hidden, seen, complete, failure in cases:
+            with self.subTest(name):
+                rate, got_complete, got_failure, _ = web_row.judge_page(said, hidden, seen)
+                self.assertEqual(got_complete, complete, got_failure)
+                self.assertTrue(got_failure.startswith(failure), got_failure)
+                if complete:
+                    self.assertGreater(rate, 0)
 
 
 if __name__ == "__main__":
