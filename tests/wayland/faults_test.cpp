@@ -76,9 +76,10 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         ASSERT_TRUE(ended) << "the run must end by itself";
     }
     if (s.during_frames == During::slow_compositor) {
-        // Awake 2 ms every 2 s for 16 s: it reads a few hundred frames at a
-        // time and never empties the socket within the flush's bound, as
-        // a software-rendered mutter on a busy machine.
+        // Stopped for 2 s at a time, awake 2 ms between, for 16 s: a
+        // compositor that keeps the program waiting in stretches shorter
+        // than the bound, as a software-rendered mutter on a busy machine
+        // does. Its pace is the rate, not a stop.
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
         ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
         for (int turn = 0; turn < 8 && run.running(); ++turn) {
