@@ -44,7 +44,7 @@ packages_for() {
                       sway weston grim wtype wl-clipboard xwayland \
                       libglib2.0-dev plasma-wayland-protocols ;;
         desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm kwin-x11 kwin-style-breeze dbus \
-                       sway xwayland mutter kwin-wayland cage ;;
+                       sway xwayland mutter kwin-wayland cage clipman ;;
         docs) echo graphviz ;;
         # npm comes with nodejs where nodejs is NodeSource's build.
         web) echo emscripten chromium firefox-esr nodejs g++ fonts-dejavu-core python3

@@ -116,6 +116,7 @@ int remaining_ms(std::uint64_t deadline) {
 // yet; -1 when the system does not tell.
 int unread_bytes() {
     int unread = 0;
+    if (!conn.display) return -1;
     return ioctl(wl_display_get_fd(conn.display), TIOCOUTQ, &unread) == 0 ? unread : -1;
 }
 

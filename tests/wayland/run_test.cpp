@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "tests/support/compositor.h"
+#include "tests/support/files.h"
+#include "tests/support/waits.h"
 
 namespace {
 
@@ -168,6 +170,44 @@ TEST_P(Copy, PutsTheWindowsLayoutTextOnTheClipboard) {
     expect_still_up();
     type(compositor, {"-k", "Return"});
     expect_dismissed();
+    // sway keeps no selection of its own: the copy goes with the program.
+    EXPECT_EQ(compositor.run({"wl-paste", "-n"}, &code), "");
+}
+
+// With a clipboard manager the copy outlives the program: clipman, fed by
+// wl-paste --watch, serves its last item again once the selection's owner
+// has gone.
+TEST_F(WaylandBox, AClipboardManagerKeepsTheCopyAfterExit) {
+    // A history clipman makes itself (it cannot read an empty file).
+    const std::string history = temp_file("clipman") + ".json";
+    Process manager({"wl-paste", "-t", "text", "--watch", "clipman", "store", "--histpath=" + history},
+                    compositor.client_environment());
+    int code = -1;
+    std::string pasted;
+    ASSERT_TRUE(poll_until(
+        [&] {
+            type(compositor, {"-M", "ctrl", "c", "-m", "ctrl"});
+            pasted = compositor.run({"wl-paste", "-n"}, &code);
+            return !pasted.empty();
+        },
+        20s))
+        << "no copy came";
+    ASSERT_TRUE(poll_until([&] { return read_file(history).find("avg-FPS") != std::string::npos; }, 10s))
+        << "clipman stored nothing: " << manager.errors();
+    type(compositor, {"-k", "Return"});
+    expect_dismissed();
+    // clipman serves the text without its last line break.
+    const std::string kept = pasted.substr(0, pasted.size() - 1);
+    ASSERT_EQ(pasted.back(), '\n');
+    std::string after;
+    EXPECT_TRUE(poll_until(
+        [&] {
+            after = compositor.run({"wl-paste", "-n"}, &code, 5s);
+            return after == kept;
+        },
+        15s))
+        << "after the exit the clipboard holds: " << after;
+    EXPECT_TRUE(manager.running()) << manager.errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sway, Copy,
