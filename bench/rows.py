@@ -18,8 +18,8 @@ from bench.runs import run_printed, run_wayland_box, run_wayland_printed, run_x1
 
 SECONDS = 120  # one native run
 EMULATED_SECONDS = 600  # one run whose every instruction qemu emulates
-# One run on GNOME's compositor, which takes about 0.8 ms a commit (40 to
-# 60 s a run when the machine is quiet, several times that when it is not).
+# One run on GNOME's compositor, which takes from under 1 ms to about 4 ms a
+# commit (40 s to over three minutes a run).
 GNOME_SECONDS = 300
 
 
@@ -230,8 +230,9 @@ def row_gnome(row, opts):
     if not shutil.which("mutter"):
         row.not_run = "mutter is not installed (the bench group of scripts/install-deps.sh)"
         return
-    row.note = (f"{opts.gnome_pairs} pairs: mutter takes about 0.8 ms a commit here, so each run of boxbench or "
-                "its floor lasts 40 s or more")
+    row.note = (f"{opts.gnome_pairs} pairs: mutter's software rendering takes from under 1 ms to about 4 ms a "
+                "commit here, and its pace, not the client's, sets the rate; each run of boxbench or its floor "
+                "lasts from 40 s to over three minutes")
     measure_wayland(row, opts, lambda s: servers.start_mutter(s, opts.cores.server), opts.gnome_pairs, GNOME_SECONDS)
 
 
