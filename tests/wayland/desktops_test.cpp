@@ -131,12 +131,12 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
         }
         Image buffer;
         ASSERT_TRUE(image_from_ppm(read_file(path), buffer)) << "no committed buffer";
-        std::remove(path.c_str());
         EXPECT_EQ(buffer.width, 1000);
         EXPECT_EQ(buffer.height, 700);
         std::string first;
         EXPECT_EQ(wrong_pixels_at(buffer, 0, 0, want, 1000, 700, first), 0) << "first difference at " << first;
     }
+    std::remove(path.c_str());
     if (!d.input) return;
 
     // The box is up, focused and holds its text once Ctrl+C copies it;
