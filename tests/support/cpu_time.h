@@ -14,3 +14,8 @@ long cpu_time_ms(pid_t pid);
 // Waits until process `pid` has used `ms` milliseconds of processor time;
 // false when it ended or `timeout` passed first.
 bool wait_for_cpu_time(pid_t pid, long ms, std::chrono::milliseconds timeout);
+
+// Waits until the frames of a Wayland run are over, read from /proc as
+// above: its window's 1000 x 700 shared buffer has been mapped and is gone
+// again (the window closed). False when `timeout` passed first.
+bool wait_for_window_buffer_gone(pid_t pid, std::chrono::milliseconds timeout);

@@ -15,6 +15,7 @@
 
 #include "tests/support/boxes.h"
 #include "tests/support/compositor.h"
+#include "tests/support/cpu_time.h"
 #include "tests/support/files.h"
 #include "tests/support/waits.h"
 
@@ -97,8 +98,7 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
     if (before.pixels.empty()) argv.push_back(path);
     Process run(argv, compositor.client_environment());
     ASSERT_TRUE(run.wait_for_output("drawn", 300s))
-        << "the frames did not end within 300 s (mutter takes some 0.8 ms a commit, more when the machine is "
-           "busy): "
+        << "the frames did not end within 300 s (mutter takes one to four ms a commit here): "
         << run.errors();
     EXPECT_EQ(run.errors(), "");
     if (!before.pixels.empty()) {
@@ -199,6 +199,8 @@ const std::regex rate_line("avg-FPS =  ([0-9]+\\.[0-9]) FPS\n");
 // standard error in `errors`; 0 when no rate came.
 double rate_on_kwin(Compositor& compositor, std::string& errors, Process* cover = nullptr) {
     Process run({built_binary("boxbench")}, compositor.client_environment());
+    // Nothing asks kwin anything while the frames are timed.
+    EXPECT_TRUE(wait_for_window_buffer_gone(run.pid(), 120s)) << "the frames did not end: " << run.errors();
     Compositor::Window box;
     if (!compositor.wait_for_window("Benchgmark-Ergebnis", 120s, &box)) {
         ADD_FAILURE() << "no result box: " << run.errors();

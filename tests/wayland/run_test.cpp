@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <regex>
 #include <thread>
 
 #include "tests/support/compositor.h"
+#include "tests/support/cpu_time.h"
 #include "tests/support/files.h"
 #include "tests/support/waits.h"
 
@@ -179,7 +181,8 @@ TEST_P(Copy, PutsTheWindowsLayoutTextOnTheClipboard) {
 // has gone.
 TEST_F(WaylandBox, AClipboardManagerKeepsTheCopyAfterExit) {
     // A history clipman makes itself (it cannot read an empty file).
-    const std::string history = temp_file("clipman") + ".json";
+    const std::string history = temp_file("clipman");
+    std::remove(history.c_str());
     Process manager({"wl-paste", "-t", "text", "--watch", "clipman", "store", "--histpath=" + history},
                     compositor.client_environment());
     int code = -1;
@@ -208,6 +211,7 @@ TEST_F(WaylandBox, AClipboardManagerKeepsTheCopyAfterExit) {
         15s))
         << "after the exit the clipboard holds: " << after;
     EXPECT_TRUE(manager.running()) << manager.errors();
+    std::remove(history.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sway, Copy,
@@ -263,6 +267,8 @@ double rate_of_run(const std::string& sway_rules, std::string& errors) {
     Compositor compositor(options);
     if (!compositor.ok()) ADD_FAILURE() << compositor.failure();
     Process run({built_binary("boxbench")}, compositor.client_environment());
+    // Nothing asks sway anything while the frames are timed.
+    EXPECT_TRUE(wait_for_window_buffer_gone(run.pid(), 120s)) << "the frames did not end: " << run.errors();
     if (!compositor.wait_for_focus("Benchgmark-Ergebnis", 120s)) {
         ADD_FAILURE() << "no result box: " << run.errors();
         return 0;
