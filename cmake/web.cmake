@@ -4,18 +4,22 @@
 # boxbench.wasm beside it, for index.html, and boxbench_single.js with the
 # WebAssembly inlined, which goes into the page to make boxbench.html.
 # emscripten's own toolchain file names the programs *.js.
-add_library(boxbench_platform STATIC
+add_library(boxbench_web STATIC
   platform/web/drawing.cpp
   platform/web/message_box.cpp
   platform/web/process.cpp
   platform/web/ticks.cpp
   platform/web/window.cpp)
-target_include_directories(boxbench_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_include_directories(boxbench_web PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(boxbench_web PUBLIC boxbench_core)
+set(BOXBENCH_BACKENDS boxbench_web)
 
 # Asyncify lets the run wait where the browser must first run its event
-# loop: for the canvas to be shown (open_window) and for the box to be
-# dismissed (show_message). Only the functions on the way to those waits
-# are transformed; the frames are not on it, and stay as they are.
+# loop: for the canvas to be shown (open_window, close_window), for the box
+# to be dismissed (show_message) and at the end (end_platform). Only the
+# functions on the way to those waits are transformed; the frames are not
+# on it, and stay as they are. Every call on that way is a direct one
+# (platform/window_systems.h).
 add_link_options(
   -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1
   -sMODULARIZE=1 -sEXPORT_NAME=boxbench -sENVIRONMENT=web

@@ -17,15 +17,16 @@ add_link_options($<$<CONFIG:Release,MinSizeRel>:-s> -Wl,--no-insert-timestamp)
 # The GUI subsystem: no console window opens beside the benchmark.
 set(CMAKE_WIN32_EXECUTABLE ON)
 
-add_library(boxbench_platform STATIC
+add_library(boxbench_win32 STATIC
   platform/win32/drawing.cpp
   platform/win32/message_box.cpp
   platform/win32/process.cpp
   platform/win32/ticks.cpp
   platform/win32/window.cpp)
-target_include_directories(boxbench_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_compile_definitions(boxbench_platform PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
-target_link_libraries(boxbench_platform PUBLIC user32 gdi32 comctl32 ole32)
+target_include_directories(boxbench_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_definitions(boxbench_win32 PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
+target_link_libraries(boxbench_win32 PUBLIC boxbench_core user32 gdi32 comctl32 ole32)
+set(BOXBENCH_BACKENDS boxbench_win32)
 # The manifest is a resource of each program built on the backend; in a
 # static library nothing would pull it into the .exe. It carries the
 # program's version, filled in here. Compiled once, here, where its
@@ -38,7 +39,7 @@ add_library(boxbench_manifest OBJECT platform/win32/boxbench.rc)
 target_include_directories(boxbench_manifest PRIVATE ${BOXBENCH_RESOURCES})
 set_source_files_properties(platform/win32/boxbench.rc PROPERTIES
   OBJECT_DEPENDS ${BOXBENCH_RESOURCES}/boxbench.exe.manifest)
-target_sources(boxbench_platform INTERFACE $<TARGET_OBJECTS:boxbench_manifest>)
+target_sources(boxbench_win32 INTERFACE $<TARGET_OBJECTS:boxbench_manifest>)
 
 # Test programs run under Wine, in a prefix of this build's own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/win32/wine-run ${CMAKE_BINARY_DIR}/wineprefix)

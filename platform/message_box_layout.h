@@ -6,6 +6,8 @@
 // message_box_text.h, what input does in message_box_input.h.
 #pragma once
 
+#include "platform/rect.h"
+
 namespace message_box {
 
 // The box's text in Windows' message font size, the title as title bars
@@ -33,14 +35,6 @@ struct Measured {
     int label_width = 0;          // button_label, text font
     int title_width = 0;          // the title, bold at title-bar size
 };
-
-struct Rect {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-inline bool inside(const Rect& r, int x, int y) {
-    return x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
-}
 
 struct Layout {
     int width = 0, height = 0;  // the client area

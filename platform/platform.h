@@ -1,13 +1,15 @@
 // The thin layer between the benchmark run and the window system.
 //
-// Each function is one operation of the run, named as the run names it.
-// Three backends implement the list: platform/x11/ and platform/wayland/
-// in namespaces of their own (x11::fill_box, wayland::fill_box, declared
-// in each one's operations.h), between which platform/window_systems.cpp
-// chooses at start, and platform/win32/, the only backend of the Windows
-// build, under these very names. Nothing here exposes a window-system
-// type: windows are small numbers chosen by the caller, colours are
-// 0x00BBGGRR integers.
+// Two faces. The run calls the operations below by the names it gives
+// them (open_window, fill_box, ...); platform.cpp defines them, each doing
+// what every backend needs (the frame count, the tick readings' record,
+// the mark on a result, the standard-error fallback) and handing the call
+// to the backend's table. Every backend fills one WindowSystem table, the
+// contract at the end of this file: platform/x11/, platform/wayland/,
+// platform/win32/ and platform/web/, each in its window_system.h, by
+// member name. platform/window_systems.h chooses the table. Nothing here
+// exposes a window-system type: windows are small numbers chosen by the
+// caller, colours are 0x00BBGGRR integers.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +28,14 @@ enum EventCode : int {
     event_other = 3,  // anything else (exposure, configuration, protocol)
 };
 
+// Windows are numbered 0 to max_windows - 1.
+constexpr int max_windows = 8;
+
+// The frames of one run, frame 1 to 50001.
+constexpr std::int32_t frames_per_run = 50001;
+
+// --- The run's operations (platform.cpp) ---
+
 // Starts the window, drawing and message services. Never fails: without a
 // display every later operation still runs, drawing nothing.
 void start_platform();
@@ -33,14 +43,13 @@ void start_platform();
 // Opens and shows window `number` with a client area of width x height
 // (clamped to the primary screen), returning once it is on screen or a short
 // bounded wait has passed. Without a display nothing happens.
-void open_window(int number, int x, int y, int width, int height,
-                 const char* title, WindowStyle style);
+void open_window(int number, int x, int y, int width, int height, const char* title, WindowStyle style);
 
 // Milliseconds from a monotonic counter, wrapping at 2^32. Every drawing
-// request made before the call is finished on the server when it returns;
-// the wait for that depends on nothing the screen shows, so a covered or
-// hidden window is timed as a shown one. A wait that cannot finish in its
-// bound marks the run (platform/drawing_record.h).
+// request made before the call is finished when it returns; the wait for
+// that depends on nothing the screen shows, so a covered or hidden window
+// is timed as a shown one. The first reading opens the run's timed span,
+// the second closes it.
 std::int32_t read_ticks();
 
 // Handles at most one pending event without waiting.
@@ -61,13 +70,13 @@ void end_drawing();
 void close_window(int number);
 
 // Shows a modal box with one OK button and blocks until it is dismissed.
-// Where no box can be shown, `text` goes to standard error as one line.
-// When drawing stopped before the last frame, a line saying so follows
-// `text` in the box and on standard error.
+// Unless every frame of the timed span reached a window, the line that says
+// so (run_record.h) follows `text` in the box, in its copy and on standard
+// error. Where no box can be shown, `text` goes to standard error too.
 void show_message(const char* title, const char* text);
 
-// Closes every window still open, releases the services and ends the
-// process with exit code 0.
+// Closes every window still open, reports the failures, releases the
+// services and ends the process with exit code 0.
 [[noreturn]] void end_platform();
 
 // --- Portable pieces the run and the tests use (ranrot.cpp, format.cpp) ---
@@ -87,3 +96,63 @@ constexpr std::uint32_t compose_colour(std::int32_t red, std::int32_t green, std
 // The value widened to double, in fixed-point notation with `digits` digits
 // after the point, as printf's %.*f writes it.
 std::string format_number(float value, int digits);
+
+// --- The contract of a backend ---
+
+// One window system's operations. A backend defines one constant table in
+// its own namespace, filled by member name (`.fill_box = fill_box,`), and
+// declares its functions with the types named here (`FillBox fill_box;`),
+// so a missing, misspelt or mistyped operation fails to compile. What a
+// backend must do beyond the run's description above is said here; what
+// goes wrong it only reports (run_record.h): the layer decides what the
+// result carries.
+struct WindowSystem {
+    // The window system's name in the failure report: "X11", "Wayland".
+    const char* name;
+
+    using StartPlatform = void();
+    StartPlatform* start_platform;
+
+    using OpenWindow = void(int number, int x, int y, int width, int height, const char* title, WindowStyle style);
+    OpenWindow* open_window;
+
+    // Finishes every drawing request made so far (the barrier), then reads
+    // the clock into `ticks`. False when the barrier could not complete
+    // within its bound: the reading then does not close a measurement.
+    using ReadTicks = bool(std::int32_t& ticks);
+    ReadTicks* read_ticks;
+
+    using DispatchEvent = int();
+    DispatchEvent* dispatch_event;
+
+    using BeginDrawing = void(int number);
+    BeginDrawing* begin_drawing;
+
+    using FillBox = void(int x, int y, int width, int height, std::uint32_t colour);
+    FillBox* fill_box;
+
+    // True when the context was on a window ready to draw and its drawing
+    // has been handed to the window system: only such frames count.
+    using EndDrawing = bool();
+    EndDrawing* end_drawing;
+
+    using CloseWindow = void(int number);
+    CloseWindow* close_window;
+
+    // Shows the box with `text` as it stands (the layer has added any
+    // mark); true when it was shown and then dismissed.
+    using ShowMessage = bool(const char* title, const char* text);
+    ShowMessage* show_message;
+
+    // Writes one line to standard error, or where this system keeps it
+    // (the browser's console); `line` has no line break.
+    using WriteError = void(const char* line);
+    WriteError* write_error;
+
+    // Releases the services (the windows are closed already) and ends the
+    // process with exit code 0, or the page's program for good. Never
+    // returns.
+    using EndPlatform = void();
+    EndPlatform* end_platform;
+};
+

@@ -15,7 +15,7 @@ class ResultLine(unittest.TestCase):
             ("standard error", "avg-FPS =  119617.2 FPS\n", 119617.2),
             ("the box's copy", BOX_COPY, 119617.2),
             ("Wine's log of the box", 'trace:msgbox:MSGBOX_OnInit L"avg-FPS =  3660.9 FPS"\n', 3660.9),
-            ("beside the failure count", "avg-FPS =  50.0 FPS\nboxbench: 1 X failure, the first: x\n", 50.0),
+            ("beside the failure count", "avg-FPS =  50.0 FPS\nboxbench: 1 X11 failure, the first: x\n", 50.0),
             ("an infinite rate", "avg-FPS =  inf FPS\n", math.inf),
             ("nothing", "boxbench: 2 Wayland failures, the first: x\n", None),
             ("a number without the line", "119617.2\n", None),
@@ -57,7 +57,7 @@ class Completeness(unittest.TestCase):
              "drawing stopped"),
             ("nothing drawn", 50000000.0, ["avg-FPS =  50000000.0 FPS\nboxbench: nothing was drawn: cannot open "
                                            "display \":999\""], 0, "", False, "drawing stopped at frame 0"),
-            ("no rate", None, ["boxbench: 1 X failure"], 0, "", False, "it reported no rate"),
+            ("no rate", None, ["boxbench: 1 X11 failure"], 0, "", False, "it reported no rate"),
             ("an infinite rate", math.inf, ["avg-FPS =  inf FPS"], 0, "", False, "its rate inf"),
             ("a floor that failed", None, ["xlib_floor: cannot open display"], 1, "", False, "it exited with status 1"),
             ("killed at the deadline", 1000.0, ["avg-FPS =  1000.0 FPS"], None, "", False, "it did not end"),

@@ -1,8 +1,8 @@
 // The compositor connection and the state every file of the Wayland
 // backend shares, with the helpers display.cpp defines for them (and
-// ticks.cpp's wait_until_shown). Start reading at display.cpp (connection,
-// globals, errors, end), then window.cpp, drawing.cpp, ticks.cpp and
-// message_box.cpp; operations.h lists what the run calls. A file that does
+// ticks.cpp's wait_until_shown). Start reading at window_system.cpp (the
+// table of operations), then display.cpp (connection, globals, errors,
+// end), window.cpp, drawing.cpp, ticks.cpp and message_box.cpp. A file that does
 // the same job as one of the X11 backend's has its name; buffer.cpp and
 // input.cpp, which X11 does without, say why in their opening lines.
 #pragma once
@@ -14,16 +14,14 @@
 #include <string>
 
 #include "buffer.h"
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "platform/rect.h"
+#include "platform/run_record.h"
 #include "wayland-xdg-decoration-client-protocol.h"
 #include "wayland-xdg-shell-client-protocol.h"
 
 namespace wayland {
-
-struct Rect {
-    int x, y, width, height;
-};
-
-constexpr int max_windows = 8;
 
 struct WindowSlot {
     wl_surface* surface = nullptr;
@@ -99,15 +97,21 @@ bool roundtrip(int timeout_ms);
 // window: a hidden surface gets no frame callback.
 bool wait_until_shown(WindowSlot& slot, int timeout_ms);
 
-// Milliseconds from the monotonic clock.
-std::uint64_t monotonic_ms();
-
-// Records a Wayland failure to report at the end of the run; it never
-// stops it.
-void record_failure(const char* what);
-
 // Marks the connection gone (the compositor died or sent a protocol
 // error), recording why.
 void lose_connection(const char* what);
+
+// The operations of the table (window_system.cpp), with the types its
+// members give them; platform/platform.h says what each does.
+WindowSystem::StartPlatform start_platform;
+WindowSystem::OpenWindow open_window;
+WindowSystem::ReadTicks read_ticks;
+WindowSystem::DispatchEvent dispatch_event;
+WindowSystem::BeginDrawing begin_drawing;
+WindowSystem::FillBox fill_box;
+WindowSystem::EndDrawing end_drawing;
+WindowSystem::CloseWindow close_window;
+WindowSystem::ShowMessage show_message;
+WindowSystem::EndPlatform end_platform;
 
 }  // namespace wayland

@@ -10,13 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "backend.h"
 #include "input.h"
-#include "operations.h"
-#include "platform/drawing_record.h"
-#include "platform/platform.h"
+#include "window_system.h"
 
 namespace wayland {
 
@@ -29,9 +26,6 @@ constexpr int globals_timeout_ms = 5000;
 // How long a full socket may stay full, its compositor reading nothing of
 // it, before the frame is given up.
 constexpr int write_timeout_ms = 5000;
-
-int failure_count = 0;
-char first_failure[256];
 
 // libwayland reports protocol errors and broken connections through its
 // log; they become our failures instead of lines of their own.
@@ -135,22 +129,12 @@ bool Progress::made() {
 
 Progress::Progress() : unread(unread_bytes()) {}
 
-void record_failure(const char* what) {
-    if (failure_count++ == 0) std::snprintf(first_failure, sizeof first_failure, "%s", what);
-}
-
 void lose_connection(const char* what) {
     if (conn.lost) return;
     record_failure(what);
     record_drawing_stopped(what);
     conn.lost = true;
     conn.context = nullptr;
-}
-
-std::uint64_t monotonic_ms() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
 Rect output_area() {
@@ -256,17 +240,14 @@ bool connect_to_compositor() {
 // connect_to_compositor(), which chose this backend, did the starting.
 void start_platform() {}
 
+// The layer has closed the windows and reported the failures.
 void end_platform() {
-    for (int number = 0; number < max_windows; ++number) close_window(number);
     if (conn.display) {
         // A dead connection's proxies are freed with it.
         if (!conn.lost) flush();
         wl_display_disconnect(conn.display);
         conn.display = nullptr;
     }
-    if (failure_count > 0)
-        std::fprintf(stderr, "boxbench: %d Wayland failure%s, the first: %s\n", failure_count,
-                     failure_count == 1 ? "" : "s", first_failure);
     std::exit(0);
 }
 

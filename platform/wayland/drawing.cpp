@@ -14,14 +14,10 @@
 #include <algorithm>
 
 #include "backend.h"
-#include "operations.h"
-#include "platform/drawing_record.h"
-#include "platform/platform.h"
 
 namespace wayland {
 
 void begin_drawing(int number) {
-    count_frame();
     end_drawing();
     if (!connected() || number < 0 || number >= max_windows) return;
     WindowSlot& slot = conn.windows[number];
@@ -48,16 +44,17 @@ void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
 
 // One commit per frame, sent at once: a frame is shown when it ends, never
 // batched with the next one. The buffer is attached again so that the
-// compositor reads it anew.
-void end_drawing() {
+// compositor reads it anew. The frame is handed over once it is written to
+// the socket.
+bool end_drawing() {
     WindowSlot* slot = conn.context;
-    if (!slot) return;
+    if (!slot) return false;
     conn.context = nullptr;
     wl_surface_attach(slot->surface, slot->buffer.buffer, 0, 0);
     const Damage& d = conn.damage;
     if (d.x1 > d.x0) wl_surface_damage_buffer(slot->surface, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
     wl_surface_commit(slot->surface);
-    flush();
+    return flush();
 }
 
 }  // namespace wayland

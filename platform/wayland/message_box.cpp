@@ -21,10 +21,8 @@
 #include "backend.h"
 #include "clipboard.h"
 #include "input.h"
-#include "operations.h"
 #include "platform/message_box_input.h"
 #include "platform/message_box_layout.h"
-#include "platform/drawing_record.h"
 #include "platform/message_box_text.h"
 #include "platform/platform.h"
 #include "platform/text_encoding.h"
@@ -123,7 +121,7 @@ void lay_out(Box& box, const char* text) {
     box.height = box.title_height + box.layout.height;
 }
 
-void fill(cairo_t* cr, const Rgb& c, const mb::Rect& r) {
+void fill(cairo_t* cr, const Rgb& c, const Rect& r) {
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
     cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_fill(cr);
@@ -145,7 +143,7 @@ void paint(Box& box) {
     cairo_scale(cr, box.scale, box.scale);
     const mb::Layout& l = box.layout;
     if (box.own_title_bar) {
-        fill(cr, title_bar, mb::Rect{0, 0, box.width, box.title_height});
+        fill(cr, title_bar, Rect{0, 0, box.width, box.title_height});
         set_font(cr, true, mb::title_points);
         cairo_font_extents_t font;
         cairo_font_extents(cr, &font);
@@ -163,10 +161,10 @@ void paint(Box& box) {
     }
     // The only button is the default one and has the focus: a doubled
     // accent border marks both.
-    const mb::Rect& b = l.button;
+    const Rect& b = l.button;
     fill(cr, default_border, b);
     fill(cr, mb::drawn_pressed(box.state) ? button_pressed : button_colour,
-         mb::Rect{b.x + l.border, b.y + l.border, b.width - 2 * l.border, b.height - 2 * l.border});
+         Rect{b.x + l.border, b.y + l.border, b.width - 2 * l.border, b.height - 2 * l.border});
     draw_text(cr, mb::button_label, l.label_x, l.label_baseline);
     cairo_destroy(cr);
     cairo_surface_flush(target);
@@ -266,21 +264,13 @@ bool run_box(Box& box, const char* text) {
 }  // namespace
 
 
-void show_message(const char* title, const char* text) {
-    // A run that stopped drawing says so under the text, in the box, in its
-    // copy and on standard error.
-    const std::string stopped = drawing_stopped_line();
-    const std::string full = with_drawing_stopped_line(text);
-    bool shown = false;
-    if (connected()) {
-        Box box;
-        box.title = title;
-        shown = run_box(box, full.c_str());
-        destroy(box);
-    }
-    // Nothing on screen showed the result, or nobody saw it go: keep it.
-    if (!shown) std::fprintf(stderr, "%s\n", text);
-    if (!stopped.empty()) std::fprintf(stderr, "%s\n", stopped.c_str());
+bool show_message(const char* title, const char* text) {
+    if (!connected()) return false;
+    Box box;
+    box.title = title;
+    const bool shown = run_box(box, text);
+    destroy(box);
+    return shown;
 }
 
 }  // namespace wayland

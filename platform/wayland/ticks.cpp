@@ -1,9 +1,6 @@
 // The tick counter, and the barrier that makes a reading mean "all drawing
 // so far is done".
 #include "backend.h"
-#include "operations.h"
-#include "platform/drawing_record.h"
-#include "platform/platform.h"
 
 namespace wayland {
 
@@ -22,13 +19,13 @@ const char* const barrier_missed = "the compositor did not answer the tick barri
 // for a surface nobody sees (another workspace, a covered or minimised
 // window): waiting for it (a frame callback) would put the compositor's
 // visibility into the rate. A compositor answers a sync at once whatever
-// it shows; one that does not within the bound marks the run.
-void finish_drawing() {
-    if (!connected()) return;
-    if (!roundtrip(barrier_timeout_ms) && connected()) {
-        record_failure(barrier_missed);
-        record_drawing_stopped(barrier_missed);
-    }
+// it shows; one that does not within the bound marks the run, as does a
+// connection lost while waiting (lose_connection says so).
+bool finish_drawing() {
+    if (!connected()) return !conn.lost;
+    if (roundtrip(barrier_timeout_ms)) return true;
+    if (connected()) record_drawing_stopped(barrier_missed);
+    return false;
 }
 
 void on_frame_done(void* data, wl_callback* callback, std::uint32_t) {
@@ -56,10 +53,10 @@ bool wait_until_shown(WindowSlot& slot, int timeout_ms) {
     return shown;
 }
 
-std::int32_t read_ticks() {
-    finish_drawing();
-    note_tick_reading();
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonic_ms()));
+bool read_ticks(std::int32_t& ticks) {
+    const bool finished = finish_drawing();
+    ticks = static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonic_ms()));
+    return finished;
 }
 
 }  // namespace wayland

@@ -7,9 +7,7 @@
 #include <algorithm>
 
 #include "backend.h"
-#include "operations.h"
 #include "platform/event_queue.h"
-#include "platform/platform.h"
 #include "platform/text_encoding.h"
 
 namespace wayland {
@@ -68,11 +66,16 @@ void open_window(int number, int, int, int width, int height, const char* title,
     wl_surface_commit(slot.surface);
     slot.buffer = create_buffer(width, height, to_pixel(button_face));
 
+    // Without its first configure or its buffer the window never shows a
+    // frame.
     if (!dispatch_until(slot.configured, configure_timeout_ms)) {
-        if (connected()) record_failure("the compositor did not configure the window in time");
+        if (connected()) record_drawing_stopped("the compositor did not configure the window in time");
         return;
     }
-    if (!slot.buffer.buffer) return;
+    if (!slot.buffer.buffer) {
+        record_drawing_stopped("the window could not be made: no shared memory for its buffer");
+        return;
+    }
     wl_surface_attach(slot.surface, slot.buffer.buffer, 0, 0);
     wl_surface_damage_buffer(slot.surface, 0, 0, width, height);
     wl_surface_commit(slot.surface);

@@ -6,9 +6,8 @@
 #include <emscripten.h>
 
 #include "backend.h"
-#include "platform/platform.h"
 
-using namespace web;
+namespace web {
 
 namespace {
 
@@ -32,15 +31,11 @@ EM_JS(void, web_make_hex_table, (), {
 
 }  // namespace
 
-namespace web {
-
 void prepare_drawing() { web_make_hex_table(); }
 
 void end_drawing_on(int number) {
     if (drawing_on == number) end_drawing();
 }
-
-}  // namespace web
 
 // The context's defaults (black) are never seen: every box sets its colour.
 void begin_drawing(int number) {
@@ -56,4 +51,12 @@ void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
     web_fill_box(drawing_on, x, y, width, height, static_cast<int>(colour));
 }
 
-void end_drawing() { drawing_on = -1; }
+// The canvas has taken every call as it came: a frame with a window is
+// handed over.
+bool end_drawing() {
+    const bool drew = drawing_on >= 0;
+    drawing_on = -1;
+    return drew;
+}
+
+}  // namespace web

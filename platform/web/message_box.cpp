@@ -16,9 +16,6 @@
 #include "platform/message_box_layout.h"
 #include "platform/message_box_text.h"
 #include "platform/text_encoding.h"
-#include "platform/platform.h"
-
-using namespace web;
 
 namespace {
 
@@ -41,6 +38,17 @@ struct Box {
 Box* shown_box = nullptr;
 
 EM_JS(double, web_device_pixel_ratio, (), { return window.devicePixelRatio || 1; });
+
+// Whether the page can measure text: the box is laid out with a canvas's
+// measureText, and a browser that gives canvases no 2D context gives none
+// for that either.
+EM_JS(int, web_can_measure, (), {
+    try {
+        Module.measure = Module.measure || document.createElement("canvas").getContext("2d");
+    } catch (e) {
+    }
+    return Module.measure ? 1 : 0;
+});
 
 // Pixels of `text` in sans-serif of `pixels`, bold or not, as the dialog
 // shows it: the same face and size in a canvas's measureText.
@@ -250,14 +258,13 @@ EMSCRIPTEN_KEEPALIVE int web_box_close_request() {
 
 }  // extern "C"
 
-// Where no window could be drawn on, the rate is that of an empty loop: it
-// goes to the console, as other builds write it to standard error, and the
-// page says why in its place (end_platform).
-void show_message(const char* title, const char* text) {
-    if (nothing_drawn()) {
-        write_to_console(text);
-        return;
-    }
+namespace web {
+
+// A box that is shown is seen: it stays until the page's visitor dismisses
+// it. Where text cannot be measured there is none; the result goes to the
+// console, and the page keeps the mark (end_platform).
+bool show_message(const char* title, const char* text) {
+    if (!web_can_measure()) return false;
     Box box;
     box.title = title;
     lay_out(box, text);
@@ -265,4 +272,7 @@ void show_message(const char* title, const char* text) {
     show(box);
     web_wait_for_box();
     shown_box = nullptr;
+    return true;
 }
+
+}  // namespace web

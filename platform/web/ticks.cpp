@@ -3,9 +3,8 @@
 #include <emscripten.h>
 
 #include "backend.h"
-#include "platform/platform.h"
 
-using namespace web;
+namespace web {
 
 namespace {
 
@@ -20,9 +19,12 @@ EM_JS(int, web_read_ticks, (int number), {
 
 }  // namespace
 
-std::int32_t read_ticks() {
+bool read_ticks(std::int32_t& ticks) {
     int drawn_on = -1;
     for (int number = 0; number < max_windows && drawn_on < 0; ++number)
         if (window_open(number)) drawn_on = number;
-    return web_read_ticks(drawn_on);
+    ticks = web_read_ticks(drawn_on);
+    return true;
 }
+
+}  // namespace web

@@ -4,7 +4,6 @@
 
 #include "backend.h"
 #include "platform/event_queue.h"
-#include "platform/platform.h"
 
 namespace web {
 
@@ -86,15 +85,6 @@ EM_JS(void, web_remove_canvas, (int number), {
 
 bool window_open(int number) { return number >= 0 && number < max_windows && open_windows[number]; }
 
-}  // namespace web
-
-using namespace web;
-
-// A key or a click on a window while the page can take it: one event of
-// the layer's queue. While the frames run, the page takes nothing: the
-// browser holds its input until they are done.
-extern "C" EMSCRIPTEN_KEEPALIVE void web_queue_event(int event) { queue_event(event); }
-
 void open_window(int number, int, int, int width, int height, const char* title, WindowStyle) {
     if (number < 0 || number >= max_windows) return;
     close_window(number);
@@ -105,11 +95,11 @@ void open_window(int number, int, int, int width, int height, const char* title,
             web_wait_until_shown(shown_timeout_ms);
             return;
         case canvas_without_context:
-            set_nothing_drawn("the browser gives the canvas no 2D context");
+            record_drawing_stopped("the browser gives the canvas no 2D context");
             return;
         default:
-            set_nothing_drawn("the browser does not let the page read the canvas back, so no reading of the clock "
-                              "can wait for the drawing");
+            record_drawing_stopped("the browser does not let the page read the canvas back, so no reading of "
+                                   "the clock can wait for the drawing");
             return;
     }
 }
@@ -132,3 +122,10 @@ int dispatch_event() {
     if (take_queued_event(queued)) return queued;
     return event_none;
 }
+
+}  // namespace web
+
+// A key or a click on a window while the page can take it: one event of
+// the layer's queue. While the frames run, the page takes nothing: the
+// browser holds its input until they are done.
+extern "C" EMSCRIPTEN_KEEPALIVE void web_queue_event(int event) { queue_event(event); }

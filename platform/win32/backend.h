@@ -1,13 +1,14 @@
 // State shared by the files of the Win32 backend. Start reading at
-// process.cpp (start, failures, end), then window.cpp, drawing.cpp,
-// ticks.cpp and message_box.cpp.
+// window_system.cpp (the table of operations), then process.cpp (start,
+// failures, end), window.cpp, drawing.cpp, ticks.cpp and message_box.cpp.
 #pragma once
 
 #include <windows.h>
 
-namespace win32 {
+#include "platform/platform.h"
+#include "platform/run_record.h"
 
-constexpr int max_windows = 8;
+namespace win32 {
 
 // A numbered window and the class registered for it alone.
 struct WindowSlot {
@@ -23,15 +24,28 @@ WindowSlot* open_slot(int number);
 // Ends the drawing context if it is on `window`, which is about to go.
 void end_drawing_on(HWND window);
 
-// Records that `call` failed, with GetLastError's code and the system's text
-// for it, to report at the end of the run; it never stops the run.
-void record_failure(const char* call);
+// "CALL failed with error N (the system's text for it)", in `text`.
+void describe_failed_call(const char* call, DWORD code, char (&text)[400]);
+
+// Records that `call` failed, with GetLastError's code and the system's
+// text for it; it never stops the run.
+void record_failed_call(const char* call);
 
 // The same for calls that return their own error code (HRESULTs).
-void record_failure_code(const char* call, DWORD code);
+void record_failed_call_code(const char* call, DWORD code);
 
-// Writes to standard error when the process has one (a GUI program
-// started from a console or with its error output redirected).
-void write_to_standard_error(const char* text, DWORD length);
+// The operations of the table (window_system.cpp), with the types its
+// members give them; platform/platform.h says what each does.
+WindowSystem::StartPlatform start_platform;
+WindowSystem::OpenWindow open_window;
+WindowSystem::ReadTicks read_ticks;
+WindowSystem::DispatchEvent dispatch_event;
+WindowSystem::BeginDrawing begin_drawing;
+WindowSystem::FillBox fill_box;
+WindowSystem::EndDrawing end_drawing;
+WindowSystem::CloseWindow close_window;
+WindowSystem::ShowMessage show_message;
+WindowSystem::WriteError write_error;
+WindowSystem::EndPlatform end_platform;
 
 }  // namespace win32

@@ -4,9 +4,8 @@
 #include <windows.h>
 
 #include "backend.h"
-#include "platform/platform.h"
 
-using namespace win32;
+namespace win32 {
 
 namespace {
 
@@ -24,13 +23,9 @@ Context context;
 
 }  // namespace
 
-namespace win32 {
-
 void end_drawing_on(HWND window) {
     if (context.window == window) end_drawing();
 }
-
-}  // namespace win32
 
 void begin_drawing(int number) {
     end_drawing();
@@ -38,7 +33,11 @@ void begin_drawing(int number) {
     if (!slot) return;  // no window: an empty context, every box draws nothing
     const HDC dc = GetDC(slot->handle);
     if (!dc) {
-        record_failure("GetDC");
+        // No frame reaches the window without one.
+        char text[400];
+        describe_failed_call("GetDC", GetLastError(), text);
+        record_failure(text);
+        record_drawing_stopped(text);
         return;
     }
     context.window = slot->handle;
@@ -55,31 +54,36 @@ void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
     if (!dc) return;
     const COLORREF rgb = static_cast<COLORREF>(colour);
     if (width == 1 && height == 1) {
-        if (!SetPixelV(dc, x, y, rgb)) record_failure("SetPixelV");
+        if (!SetPixelV(dc, x, y, rgb)) record_failed_call("SetPixelV");
         return;
     }
     if (colour == front_colour) {
-        if (!Rectangle(dc, x, y, x + width, y + height)) record_failure("Rectangle");
+        if (!Rectangle(dc, x, y, x + width, y + height)) record_failed_call("Rectangle");
         return;
     }
     const HPEN pen = CreatePen(PS_SOLID, 1, rgb);
     const HBRUSH brush = CreateSolidBrush(rgb);
-    if (!pen) record_failure("CreatePen");
-    if (!brush) record_failure("CreateSolidBrush");
+    if (!pen) record_failed_call("CreatePen");
+    if (!brush) record_failed_call("CreateSolidBrush");
     const HGDIOBJ context_pen = SelectObject(dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(BLACK_PEN));
     const HGDIOBJ context_brush =
         SelectObject(dc, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(BLACK_BRUSH));
-    if (!Rectangle(dc, x, y, x + width, y + height)) record_failure("Rectangle");
+    if (!Rectangle(dc, x, y, x + width, y + height)) record_failed_call("Rectangle");
     SelectObject(dc, context_pen);
     SelectObject(dc, context_brush);
     if (pen) DeleteObject(pen);
     if (brush) DeleteObject(brush);
 }
 
-void end_drawing() {
-    if (!context.dc) return;
+// GDI has drawn the box on the window before its call returned: a frame
+// with a context is handed over.
+bool end_drawing() {
+    if (!context.dc) return false;
     SelectObject(context.dc, context.previous_pen);
     SelectObject(context.dc, context.previous_brush);
-    if (!ReleaseDC(context.window, context.dc)) record_failure("ReleaseDC");
+    if (!ReleaseDC(context.window, context.dc)) record_failed_call("ReleaseDC");
     context = Context{};
+    return true;
 }
+
+}  // namespace win32

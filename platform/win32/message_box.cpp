@@ -5,10 +5,8 @@
 #include <string>
 
 #include "backend.h"
-#include "platform/drawing_record.h"
-#include "platform/platform.h"
 
-using namespace win32;
+namespace win32 {
 
 namespace {
 
@@ -42,28 +40,17 @@ HWND owner_window() {
 
 }  // namespace
 
-void show_message(const char* title, const char* text) {
+bool show_message(const char* title, const char* text) {
     const HWND owner = owner_window();
     Disabled disabled{};
     disabled.keep_enabled = GetForegroundWindow();
     EnumThreadWindows(GetCurrentThreadId(), disable_one, reinterpret_cast<LPARAM>(&disabled));
 
-    // Nothing on Windows records a stop today (no other program can destroy
-    // our window, and GDI draws with no connection to lose); the shared
-    // line keeps the three backends' results alike should one come.
-    const std::string full = with_drawing_stopped_line(text);
-    const int answer = MessageBoxA(owner, full.c_str(), title, MB_OK);
+    const int answer = MessageBoxA(owner, text, title, MB_OK);
 
     for (int i = disabled.count - 1; i >= 0; --i) EnableWindow(disabled.windows[i], TRUE);
-    if (answer == 0) {
-        record_failure("MessageBoxA");
-        // Nobody saw the result: keep it on standard error.
-        write_to_standard_error(text, static_cast<DWORD>(std::strlen(text)));
-        write_to_standard_error("\n", 1);
-    }
-    const std::string stopped = drawing_stopped_line();
-    if (!stopped.empty()) {
-        write_to_standard_error(stopped.c_str(), static_cast<DWORD>(stopped.size()));
-        write_to_standard_error("\n", 1);
-    }
+    if (answer == 0) record_failed_call("MessageBoxA");
+    return answer != 0;
 }
+
+}  // namespace win32

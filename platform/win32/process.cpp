@@ -1,5 +1,5 @@
 // The process's services: the private heap, common controls and COM at the
-// start; failures kept for the end; the end itself.
+// start; failures described in the system's words; standard error; the end.
 // windows.h first: the other two build on its types.
 #include <windows.h>
 
@@ -7,9 +7,9 @@
 #include <objbase.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "backend.h"
-#include "platform/platform.h"
 
 namespace win32 {
 
@@ -17,67 +17,61 @@ namespace {
 
 HANDLE private_heap = nullptr;
 
-// Only the first failure is kept in full; later ones are counted. The text
-// lives in static storage so that recording allocates nothing.
-long failure_count = 0;
-char first_failure[512];
-
-void report_failures() {
-    if (failure_count == 0) return;
-    char line[640];
-    const int n = std::snprintf(line, sizeof line, "boxbench: %ld Win32 failure%s, the first: %s\n", failure_count,
-                                failure_count == 1 ? "" : "s", first_failure);
-    if (n <= 0) return;
-    const DWORD length = static_cast<DWORD>(n < static_cast<int>(sizeof line) ? n : sizeof line - 1);
-    OutputDebugStringA(line);
-    write_to_standard_error(line, length);
-}
-
 }  // namespace
 
-void write_to_standard_error(const char* text, DWORD length) {
+void describe_failed_call(const char* call, DWORD code, char (&text)[400]) {
+    char system_text[300];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                  system_text, sizeof system_text, nullptr);
+    // The system's texts end in a line break; the report adds its own.
+    while (length > 0 && (system_text[length - 1] == '\r' || system_text[length - 1] == '\n' ||
+                          system_text[length - 1] == ' '))
+        --length;
+    system_text[length] = '\0';
+    std::snprintf(text, sizeof text, "%s failed with error %lu (%s)", call, static_cast<unsigned long>(code),
+                  length > 0 ? system_text : "no text for this code");
+}
+
+void record_failed_call_code(const char* call, DWORD code) {
+    char text[400];
+    describe_failed_call(call, code, text);
+    record_failure(text);
+}
+
+void record_failed_call(const char* call) { record_failed_call_code(call, GetLastError()); }
+
+// A GUI program has standard error only when it was started with one (from
+// a console, or with its error output redirected); the debugger's output
+// (OutputDebugString) takes the line as well.
+void write_error(const char* line) {
+    OutputDebugStringA(line);
     const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
     if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
-    WriteFile(err, text, length, &written, nullptr);
+    WriteFile(err, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+    WriteFile(err, "\n", 1, &written, nullptr);
 }
-
-void record_failure_code(const char* call, DWORD code) {
-    if (failure_count++ > 0) return;
-    char text[400];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                  sizeof text, nullptr);
-    // The system's texts end in a line break; the report adds its own.
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
-    text[length] = '\0';
-    std::snprintf(first_failure, sizeof first_failure, "%s failed with error %lu (%s)", call,
-                  static_cast<unsigned long>(code), length > 0 ? text : "no text for this code");
-}
-
-void record_failure(const char* call) { record_failure_code(call, GetLastError()); }
-
-}  // namespace win32
-
-using namespace win32;
 
 void start_platform() {
     private_heap = HeapCreate(0, 0, 0);
-    if (!private_heap) record_failure("HeapCreate");
+    if (!private_heap) record_failed_call("HeapCreate");
 
     InitCommonControls();
     INITCOMMONCONTROLSEX classes{};
     classes.dwSize = sizeof classes;
     classes.dwICC = ICC_TAB_CLASSES | ICC_DATE_CLASSES | ICC_USEREX_CLASSES | ICC_INTERNET_CLASSES;
-    if (!InitCommonControlsEx(&classes)) record_failure("InitCommonControlsEx");
+    if (!InitCommonControlsEx(&classes)) record_failed_call("InitCommonControlsEx");
 
     const HRESULT com = CoInitialize(nullptr);
-    if (FAILED(com)) record_failure_code("CoInitialize", static_cast<DWORD>(com));
+    if (FAILED(com)) record_failed_call_code("CoInitialize", static_cast<DWORD>(com));
 }
 
+// The layer has closed the windows and reported the failures; one that
+// HeapDestroy would add has nobody left to tell.
 void end_platform() {
-    for (int number = 0; number < max_windows; ++number) close_window(number);
-    if (private_heap && !HeapDestroy(private_heap)) record_failure("HeapDestroy");
+    if (private_heap) HeapDestroy(private_heap);
     private_heap = nullptr;
-    report_failures();
     ExitProcess(0);
 }
+
+}  // namespace win32

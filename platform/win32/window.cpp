@@ -7,7 +7,6 @@
 
 #include "backend.h"
 #include "platform/event_queue.h"
-#include "platform/platform.h"
 
 namespace win32 {
 
@@ -41,6 +40,16 @@ HWND numbered_ancestor(HWND window) {
     return nullptr;
 }
 
+// No frame can reach a window that `call` failed to make.
+void window_not_made(const char* call) {
+    char text[400];
+    describe_failed_call(call, GetLastError(), text);
+    record_failure(text);
+    char why[440];
+    std::snprintf(why, sizeof why, "the window could not be made: %s", text);
+    record_drawing_stopped(why);
+}
+
 int event_of(UINT message) {
     if ((message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
         (message >= WM_NCMOUSEMOVE && message <= WM_NCXBUTTONDBLCLK))
@@ -54,10 +63,6 @@ WindowSlot* open_slot(int number) {
     if (number < 0 || number >= max_windows || !windows[number].handle) return nullptr;
     return &windows[number];
 }
-
-}  // namespace win32
-
-using namespace win32;
 
 void open_window(int number, int, int, int width, int height, const char* title, WindowStyle) {
     if (number < 0 || number >= max_windows) return;
@@ -76,7 +81,7 @@ void open_window(int number, int, int, int width, int height, const char* title,
     window_class.lpszClassName = name;
     slot.window_class = RegisterClassExA(&window_class);
     if (!slot.window_class) {
-        record_failure("RegisterClassExA");
+        window_not_made("RegisterClassExA");
         return;
     }
 
@@ -90,8 +95,8 @@ void open_window(int number, int, int, int width, int height, const char* title,
     slot.handle = CreateWindowExA(0, name, title, WS_POPUP, (screen_width - w) / 2, (screen_height - h) / 2, w, h,
                                   nullptr, nullptr, instance, nullptr);
     if (!slot.handle) {
-        record_failure("CreateWindowExA");
-        if (!UnregisterClassA(name, instance)) record_failure("UnregisterClassA");
+        window_not_made("CreateWindowExA");
+        if (!UnregisterClassA(name, instance)) record_failed_call("UnregisterClassA");
         slot = WindowSlot{};
         return;
     }
@@ -100,17 +105,17 @@ void open_window(int number, int, int, int width, int height, const char* title,
     // the window is on screen when open_window() returns, as X11's and
     // Wayland's are after their waits.
     ShowWindow(slot.handle, SW_SHOWNORMAL);
-    if (!UpdateWindow(slot.handle)) record_failure("UpdateWindow");
+    if (!UpdateWindow(slot.handle)) record_failed_call("UpdateWindow");
 }
 
 void close_window(int number) {
     WindowSlot* slot = open_slot(number);
     if (!slot) return;
     end_drawing_on(slot->handle);
-    if (!DestroyWindow(slot->handle)) record_failure("DestroyWindow");
+    if (!DestroyWindow(slot->handle)) record_failed_call("DestroyWindow");
     char name[32];
     class_name_of(number, name);
-    if (!UnregisterClassA(name, GetModuleHandleA(nullptr))) record_failure("UnregisterClassA");
+    if (!UnregisterClassA(name, GetModuleHandleA(nullptr))) record_failed_call("UnregisterClassA");
     *slot = WindowSlot{};
 }
 
@@ -129,3 +134,5 @@ int dispatch_event() {
     DispatchMessageA(&msg);
     return event_of(msg.message);
 }
+
+}  // namespace win32

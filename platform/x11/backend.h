@@ -1,14 +1,19 @@
 // The X connection and the state every file of the X11 backend shares,
 // with the helpers display.cpp defines for them. Start reading at
-// display.cpp (connection, errors, end), then window.cpp and
-// window_manager.cpp, drawing.cpp, ticks.cpp and message_box.cpp;
-// operations.h lists what the run calls.
+// window_system.cpp (the table of operations), then display.cpp
+// (connection, errors, end), window.cpp and window_manager.cpp,
+// drawing.cpp, ticks.cpp and message_box.cpp.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
 #include <string>
+
+#include "platform/clock.h"
+#include "platform/platform.h"
+#include "platform/rect.h"
+#include "platform/run_record.h"
 
 namespace x11 {
 
@@ -34,10 +39,6 @@ inline unsigned long to_pixel(const PixelFormat& f, std::uint32_t colour) {
 
 PixelFormat pixel_format_of(const Visual* visual);
 
-struct Rect {
-    int x, y, width, height;
-};
-
 struct Atoms {
     Atom wm_protocols, wm_delete_window, net_wm_ping, net_wm_name, net_wm_pid, utf8_string,
         motif_wm_hints, net_wm_window_type, net_wm_window_type_dialog, net_active_window,
@@ -45,8 +46,6 @@ struct Atoms {
         save_targets, boxbench_save_targets, wm_state, net_supported, net_frame_extents, net_request_frame_extents,
         net_wm_user_time, boxbench_timestamp;
 };
-
-constexpr int max_windows = 8;
 
 struct WindowSlot {
     Window id = None;
@@ -66,7 +65,6 @@ struct Connection {
     Atoms atoms{};
     WindowSlot windows[max_windows];
     const WindowSlot* context = nullptr;  // the window of the open drawing context
-    bool drawn = false;                   // some frame had a window to draw on
 };
 
 extern Connection conn;
@@ -81,10 +79,17 @@ constexpr std::uint32_t button_face = 0xf0f0f0u;
 // the time ran out or the connection is gone.
 bool wait_for_input(int timeout_ms);
 
-// Milliseconds from the monotonic clock.
-std::uint64_t monotonic_ms();
-
-// Records an X failure to report at the end of the run; it never stops it.
-void record_failure(const char* what);
+// The operations of the table (window_system.cpp), with the types its
+// members give them; platform/platform.h says what each does.
+WindowSystem::StartPlatform start_platform;
+WindowSystem::OpenWindow open_window;
+WindowSystem::ReadTicks read_ticks;
+WindowSystem::DispatchEvent dispatch_event;
+WindowSystem::BeginDrawing begin_drawing;
+WindowSystem::FillBox fill_box;
+WindowSystem::EndDrawing end_drawing;
+WindowSystem::CloseWindow close_window;
+WindowSystem::ShowMessage show_message;
+WindowSystem::EndPlatform end_platform;
 
 }  // namespace x11

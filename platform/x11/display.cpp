@@ -9,23 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 #include "backend.h"
-#include "operations.h"
-#include "platform/drawing_record.h"
-#include "platform/platform.h"
 
 namespace x11 {
 
 Connection conn;
 
 namespace {
-
-int failure_count = 0;
-char first_failure[256];
-// Why there is no connection at all, for the end-of-run line.
-char no_display[256];
 
 // A protocol error never ends the run. One is expected and harmless: the
 // tick barrier's one-pixel XGetImage fails with BadMatch while a window
@@ -118,16 +109,6 @@ PixelFormat pixel_format_of(const Visual* visual) {
     return f;
 }
 
-void record_failure(const char* what) {
-    if (failure_count++ == 0) std::snprintf(first_failure, sizeof first_failure, "%s", what);
-}
-
-std::uint64_t monotonic_ms() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
-}
-
 bool wait_for_input(int timeout_ms) {
     if (!connected()) return false;
     if (XPending(conn.display) > 0) return true;
@@ -143,10 +124,12 @@ void start_platform() {
     conn.display = XOpenDisplay(nullptr);
     if (!conn.display) {
         const char* name = std::getenv("DISPLAY");
+        char why[256];
         if (name && *name)
-            std::snprintf(no_display, sizeof no_display, "cannot open display \"%s\"", name);
+            std::snprintf(why, sizeof why, "cannot open display \"%s\"", name);
         else
-            std::snprintf(no_display, sizeof no_display, "no display: DISPLAY is not set");
+            std::snprintf(why, sizeof why, "no display: DISPLAY is not set");
+        record_drawing_stopped(why);
         return;
     }
     XSetIOErrorExitHandler(conn.display, on_io_error_exit, nullptr);
@@ -157,23 +140,12 @@ void start_platform() {
     conn.format = pixel_format_of(conn.visual);
 }
 
+// The layer has closed the windows and reported the failures.
 void end_platform() {
-    for (int number = 0; number < max_windows; ++number) close_window(number);
     if (conn.display) {
         if (!conn.lost) XCloseDisplay(conn.display);
         conn.display = nullptr;
     }
-    if (failure_count > 0)
-        std::fprintf(stderr, "boxbench: %d X failure%s, the first: %s\n", failure_count,
-                     failure_count == 1 ? "" : "s", first_failure);
-    // The rate of a run that drew nothing measures only the loop: say so,
-    // so that nobody takes it for a result.
-    if (!conn.drawn)
-        std::fprintf(stderr, "boxbench: nothing was drawn: %s\n",
-                     no_display[0]     ? no_display
-                     : conn.lost       ? "connection to the X server lost"
-                     : failure_count   ? first_failure
-                                       : "no window was open");
     std::exit(0);
 }
 

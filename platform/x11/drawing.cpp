@@ -4,18 +4,13 @@
 #include <X11/Xlib.h>
 
 #include "backend.h"
-#include "operations.h"
-#include "platform/drawing_record.h"
-#include "platform/platform.h"
 
 namespace x11 {
 
 void begin_drawing(int number) {
-    count_frame();
     end_drawing();
     if (!connected() || number < 0 || number >= max_windows || conn.windows[number].id == None) return;
     conn.context = &conn.windows[number];
-    conn.drawn = true;
     XSetForeground(conn.display, conn.context->gc, to_pixel(conn.format, 0));
 }
 
@@ -31,11 +26,14 @@ void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
 }
 
 // The flush puts every frame on the wire by itself: a frame is drawn when
-// it ends, never batched with the next one.
-void end_drawing() {
-    if (!conn.context) return;
+// it ends, never batched with the next one. A lost connection shows in
+// the I/O error of this flush or of a request before it, and the frame
+// then did not reach the server; Xlib sends nothing more after that error.
+bool end_drawing() {
+    if (!conn.context) return false;
     conn.context = nullptr;
-    if (connected()) XFlush(conn.display);
+    XFlush(conn.display);
+    return !conn.lost;
 }
 
 }  // namespace x11

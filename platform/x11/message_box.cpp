@@ -19,12 +19,9 @@
 #include "backend.h"
 #include "clipboard.h"
 #include "monitor.h"
-#include "operations.h"
 #include "platform/message_box_input.h"
 #include "platform/message_box_layout.h"
-#include "platform/drawing_record.h"
 #include "platform/message_box_text.h"
-#include "platform/platform.h"
 #include "window.h"
 #include "window_manager.h"
 
@@ -234,7 +231,7 @@ bool create(Box& box) {
            make_colour(box, c.default_border, 0xd77800);
 }
 
-void fill(Box& box, const XftColor& colour, const mb::Rect& r) {
+void fill(Box& box, const XftColor& colour, const Rect& r) {
     XftDrawRect(box.draw, &colour, r.x, r.y, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
 }
 
@@ -258,10 +255,10 @@ void paint(Box& box) {
     }
     // The only button is the default one and has the focus: a doubled
     // accent border marks both.
-    const mb::Rect& b = l.button;
+    const Rect& b = l.button;
     fill(box, c.default_border, b);
     fill(box, mb::drawn_pressed(box.state) ? c.button_pressed : c.button,
-         mb::Rect{b.x + l.border, b.y + l.border, b.width - 2 * l.border, b.height - 2 * l.border});
+         Rect{b.x + l.border, b.y + l.border, b.width - 2 * l.border, b.height - 2 * l.border});
     draw_text(box, mb::button_label, l.label_x, l.label_baseline);
 }
 
@@ -377,21 +374,13 @@ bool run_box(Box& box, const char* text) {
 
 }  // namespace
 
-void show_message(const char* title, const char* text) {
-    // A run that stopped drawing says so under the text, in the box, in its
-    // copy and on standard error.
-    const std::string stopped = drawing_stopped_line();
-    const std::string full = with_drawing_stopped_line(text);
-    bool shown = false;
-    if (connected()) {
-        Box box;
-        box.title = title;
-        shown = run_box(box, full.c_str());
-        destroy(box);
-    }
-    // Nothing on screen showed the result, or nobody saw it go: keep it.
-    if (!shown) std::fprintf(stderr, "%s\n", text);
-    if (!stopped.empty()) std::fprintf(stderr, "%s\n", stopped.c_str());
+bool show_message(const char* title, const char* text) {
+    if (!connected()) return false;
+    Box box;
+    box.title = title;
+    const bool shown = run_box(box, text);
+    destroy(box);
+    return shown;
 }
 
 }  // namespace x11

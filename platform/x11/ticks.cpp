@@ -4,9 +4,6 @@
 #include <X11/Xutil.h>
 
 #include "backend.h"
-#include "operations.h"
-#include "platform/drawing_record.h"
-#include "platform/platform.h"
 
 namespace x11 {
 
@@ -22,25 +19,27 @@ namespace {
 // server has then handled every request, which on a window nobody sees is
 // all "drawn" can mean. Neither depends on what the screen shows, and
 // both are answered at once by a live server; a dead one ends the wait
-// through the I/O error handler, which marks the run.
-void finish_drawing() {
-    if (!connected()) return;
+// through the I/O error handler, which marks the run. False when a
+// connection went while waiting; without one there was nothing to finish.
+bool finish_drawing() {
+    if (!connected()) return !conn.lost;
     for (const WindowSlot& slot : conn.windows) {
         if (slot.id == None || !slot.viewable) continue;
         if (XImage* pixel = XGetImage(conn.display, slot.id, 0, 0, 1, 1, AllPlanes, ZPixmap)) {
             XDestroyImage(pixel);
-            return;
+            return connected();
         }
     }
     XSync(conn.display, False);
+    return connected();
 }
 
 }  // namespace
 
-std::int32_t read_ticks() {
-    finish_drawing();
-    note_tick_reading();
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonic_ms()));
+bool read_ticks(std::int32_t& ticks) {
+    const bool finished = finish_drawing();
+    ticks = static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonic_ms()));
+    return finished;
 }
 
 }  // namespace x11

@@ -15,10 +15,7 @@
 
 #include "backend.h"
 #include "monitor.h"
-#include "operations.h"
-#include "platform/drawing_record.h"
 #include "platform/event_queue.h"
-#include "platform/platform.h"
 #include "platform/text_encoding.h"
 #include "window_manager.h"
 

@@ -95,9 +95,9 @@ TEST(MessageBoxInput, WhatDismissesCopiesAndRedraws) {
         {"Pointer passing over OK", {move(on_x, on_y), move(off_x, off_y)}, false, 0, 0, false},
     };
     const mb::Layout layout = mb::lay_out(result_at_96(), 96.0);
-    ASSERT_TRUE(mb::inside(layout.button, on_x, on_y));
-    ASSERT_TRUE(mb::inside(layout.button, on_x + 1, on_y));
-    ASSERT_FALSE(mb::inside(layout.button, off_x, off_y));
+    ASSERT_TRUE(inside(layout.button, on_x, on_y));
+    ASSERT_TRUE(inside(layout.button, on_x + 1, on_y));
+    ASSERT_FALSE(inside(layout.button, off_x, off_y));
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.name);
         mb::State state = mb::initial_state(layout);

@@ -27,7 +27,7 @@ TEST(MessageBoxDensity, SettingsAndFontSizes) {
     EXPECT_EQ(mb::scaled(11, 144.0), 17);  // 16.5 rounds away from zero
 }
 
-void expect_rect(const mb::Rect& r, int x, int y, int width, int height) {
+void expect_rect(const Rect& r, int x, int y, int width, int height) {
     EXPECT_EQ(r.x, x);
     EXPECT_EQ(r.y, y);
     EXPECT_EQ(r.width, width);

@@ -508,7 +508,7 @@ TEST(Box, WithoutFontsTheCoreFontShowsIt) {
     std::system(("rm -rf " + std::string(dir)).c_str());
     ASSERT_GT(look.width, 0) << errors;
     expect_text_fits(look);
-    EXPECT_NE(errors.find("boxbench: 1 X failure, the first: Xft found no font"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("boxbench: 1 X11 failure, the first: Xft found no font"), std::string::npos) << errors;
     EXPECT_NE(errors.find("core font \"fixed\""), std::string::npos) << errors;
     EXPECT_EQ(errors.find("avg-FPS"), std::string::npos) << "the box showed the result: " << errors;
 }

@@ -92,7 +92,7 @@ std::vector<Scenario> scenarios() {
 
     s = named("WindowDestroyedByAnotherClient");
     s.during_frames = DuringFrames::destroy_window;
-    s.stderr_mentions = "X failure";
+    s.stderr_mentions = "X11 failure";
     s.drawing_stopped = "the window was destroyed by another client";
     all.push_back(s);
 
@@ -232,10 +232,9 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
     }
     // The rate stays; the word that it measured nothing follows it.
     if (s.nothing_drawn) {
-        const std::string last = std::string("FPS\nboxbench: nothing was drawn: ") + s.nothing_drawn + "\n";
-        const std::string& errors = run.errors();
-        EXPECT_TRUE(errors.size() >= last.size() && errors.compare(errors.size() - last.size(), last.size(), last) == 0)
-            << errors;
+        const std::string mark = std::string("FPS\nboxbench: nothing was drawn: ") + s.nothing_drawn +
+                                 "; the rate above is not a measurement\n";
+        EXPECT_NE(run.errors().find(mark), std::string::npos) << run.errors();
     } else {
         EXPECT_EQ(run.errors().find("nothing was drawn"), std::string::npos) << run.errors();
     }

@@ -1,0 +1,67 @@
+// The layer's side of each operation: what every backend needs, then the
+// chosen backend's table. Inside the timed span the layer adds one thing:
+// end_drawing counts the frames handed over.
+#include "platform/platform.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/run_record.h"
+#include "platform/window_systems.h"
+
+namespace {
+
+#if defined(BOXBENCH_ONE_WINDOW_SYSTEM)
+constexpr const WindowSystem& active = build_window_system;
+void choose() {}
+#else
+// Set once by start_platform(), before any other operation. A copy, not a
+// pointer: each call then loads its function straight from here.
+WindowSystem active;
+void choose() { active = choose_window_system(); }
+#endif
+
+}  // namespace
+
+void start_platform() {
+    choose();
+    active.start_platform();
+}
+
+void open_window(int number, int x, int y, int width, int height, const char* title, WindowStyle style) {
+    active.open_window(number, x, y, width, height, title, style);
+}
+
+std::int32_t read_ticks() {
+    std::int32_t ticks = 0;
+    note_tick_reading(active.read_ticks(ticks));
+    return ticks;
+}
+
+int dispatch_event() { return active.dispatch_event(); }
+
+void begin_drawing(int number) { active.begin_drawing(number); }
+
+void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
+    active.fill_box(x, y, width, height, colour);
+}
+
+void end_drawing() { frames.handed_over += active.end_drawing(); }
+
+void close_window(int number) { active.close_window(number); }
+
+void show_message(const char* title, const char* text) {
+    const std::string mark = result_mark();
+    const std::string full = mark.empty() ? std::string(text) : std::string(text) + "\n" + mark;
+    // Nothing on screen showed the result, or nobody saw it go: keep it.
+    if (!active.show_message(title, full.c_str())) active.write_error(text);
+    if (!mark.empty()) active.write_error(mark.c_str());
+}
+
+void end_platform() {
+    for (int number = 0; number < max_windows; ++number) active.close_window(number);
+    const std::string report = failure_report(active.name);
+    if (!report.empty()) active.write_error(report.c_str());
+    active.end_platform();
+    std::exit(0);  // every backend's end_platform ends the process; this only tells the compiler
+}

@@ -1,0 +1,69 @@
+// The run's record (see run_record.h). The texts live in static storage so
+// that recording allocates nothing, wherever in the frames it happens.
+#include "platform/run_record.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+
+FrameCount frames;
+
+namespace {
+
+long failure_count = 0;
+char first_failure[512];
+
+int tick_readings = 0;
+bool readings_completed = true;
+
+bool stopped = false;
+std::int32_t stopped_at = 0;
+char stopped_reason[512];
+
+}  // namespace
+
+void record_failure(const char* what) {
+    if (failure_count++ == 0) std::snprintf(first_failure, sizeof first_failure, "%s", what);
+}
+
+void record_drawing_stopped(const char* why) {
+    if (tick_readings >= 2 || stopped) return;
+    stopped = true;
+    stopped_at = frames.handed_over + 1;
+    std::snprintf(stopped_reason, sizeof stopped_reason, "%s", why);
+}
+
+void note_tick_reading(bool completed) {
+    if (tick_readings >= 2) return;
+    if (!completed) {
+        readings_completed = false;
+        // The backend says why where it can; this stands in where it did not.
+        record_drawing_stopped("the drawing was not finished when the clock was read");
+    }
+    if (++tick_readings == 1) frames = FrameCount{};
+}
+
+std::string result_mark() {
+    const bool complete =
+        tick_readings == 2 && readings_completed && !stopped && frames.handed_over == frames_per_run;
+    if (complete) return std::string();
+    const char* why = stopped             ? stopped_reason
+                      : failure_count > 0 ? first_failure
+                      : tick_readings < 2 ? "the run's clock was not read twice"
+                                          : "no window was open to draw on";
+    const std::string tail = std::string(why) + "; the rate above is not a measurement";
+    if (frames.handed_over == 0) return "boxbench: nothing was drawn: " + tail;
+    // Without a word from the backend, the frames stopped reaching the
+    // window after the last that did.
+    const std::int32_t at = stopped ? stopped_at : frames.handed_over + 1;
+    return "boxbench: drawing stopped at frame " + std::to_string(at) + " of " + std::to_string(frames_per_run) +
+           ": " + tail;
+}
+
+std::string failure_report(const char* system_name) {
+    if (failure_count == 0) return std::string();
+    char line[700];
+    std::snprintf(line, sizeof line, "boxbench: %ld %s failure%s, the first: %s", failure_count, system_name,
+                  failure_count == 1 ? "" : "s", first_failure);
+    return line;
+}

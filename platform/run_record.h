@@ -1,0 +1,52 @@
+// What the backends report and the layer keeps: the failures, for the
+// report at the end of the run; whether and where drawing stopped; and the
+// frames of the timed span that reached a window. From them comes the one
+// line that marks a result as not a measurement, the same on every
+// backend: a rate over frames that were never drawn is the rate of an
+// empty loop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// --- What a backend reports ---
+//
+// A frame that does not reach a window is seen by the layer; the backend
+// says why, with one of these, when it happens.
+
+// Something the run relies on failed (`what`: the window system's own
+// words where it has any). The first is kept in full, later ones counted;
+// nothing here allocates, and nothing stops the run.
+void record_failure(const char* what);
+
+// From the frame being drawn on (the one after the last handed over), no
+// frame reaches a window, for `why`: the connection was lost, another client destroyed
+// the window, a barrier went unanswered. The first reason stays; nothing
+// is recorded once the closing tick reading has been taken, since what goes
+// wrong after the timed span does not touch the rate.
+void record_drawing_stopped(const char* why);
+
+// --- What the layer keeps (platform.cpp) ---
+
+// The frames of the timed span handed over on a window that was ready to
+// draw. Kept in the open so that counting costs the frame one addition.
+struct FrameCount {
+    std::int32_t handed_over = 0;
+};
+extern FrameCount frames;
+
+// A tick reading was taken, its barrier `completed` or not. The first
+// opens the timed span (the frame count starts from nothing), the second
+// closes it.
+void note_tick_reading(bool completed);
+
+// The line that follows the result unless all 50,001 frames of the span
+// were handed over, both readings completed and drawing never stopped;
+// without a line break, empty for a complete run:
+//   boxbench: drawing stopped at frame N of 50001: WHY; the rate above is not a measurement
+//   boxbench: nothing was drawn: WHY; the rate above is not a measurement
+std::string result_mark();
+
+// "boxbench: N <system> failure(s), the first: WHAT", or empty without
+// failures.
+std::string failure_report(const char* system_name);

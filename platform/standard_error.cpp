@@ -1,0 +1,5 @@
+#include "platform/standard_error.h"
+
+#include <cstdio>
+
+void write_standard_error(const char* line) { std::fprintf(stderr, "%s\n", line); }

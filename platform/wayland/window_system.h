@@ -1,0 +1,34 @@
+// The Wayland backend's operations as the layer calls them: xdg-shell
+// windows, wl_shm buffers filled with pixman, cairo for the result box.
+#pragma once
+
+#include "backend.h"
+#include "platform/standard_error.h"
+
+namespace wayland {
+
+// Connects to the compositor named by WAYLAND_DISPLAY and binds its
+// globals, keeping the connection for the run; false when the variable is
+// unset or empty, no compositor answers, or it lacks wl_compositor 4,
+// wl_shm or xdg_wm_base (which it says on standard error). Unlike
+// libwayland's own default, an unset variable does not mean "wayland-0":
+// a program started from an X session with no compositor around must not
+// find one by accident.
+bool connect_to_compositor();
+
+inline constexpr WindowSystem window_system = {
+    .name = "Wayland",
+    .start_platform = start_platform,      // display.cpp
+    .open_window = open_window,            // window.cpp
+    .read_ticks = read_ticks,              // ticks.cpp
+    .dispatch_event = dispatch_event,      // window.cpp
+    .begin_drawing = begin_drawing,        // drawing.cpp
+    .fill_box = fill_box,                  // drawing.cpp
+    .end_drawing = end_drawing,            // drawing.cpp
+    .close_window = close_window,          // window.cpp
+    .show_message = show_message,          // message_box.cpp
+    .write_error = write_standard_error,   // platform/standard_error.cpp
+    .end_platform = end_platform,          // display.cpp
+};
+
+}  // namespace wayland
