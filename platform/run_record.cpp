@@ -12,6 +12,9 @@ namespace {
 
 long failure_count = 0;
 char first_failure[512];
+char last_failure[512];
+// The last failure when the closing tick reading was taken.
+char span_failure[512];
 
 int tick_readings = 0;
 bool readings_completed = true;
@@ -24,6 +27,7 @@ char stopped_reason[512];
 
 void record_failure(const char* what) {
     if (failure_count++ == 0) std::snprintf(first_failure, sizeof first_failure, "%s", what);
+    std::snprintf(last_failure, sizeof last_failure, "%s", what);
 }
 
 void record_drawing_stopped(const char* why) {
@@ -41,16 +45,21 @@ void note_tick_reading(bool completed) {
         record_drawing_stopped("the drawing was not finished when the clock was read");
     }
     if (++tick_readings == 1) frames = FrameCount{};
+    if (tick_readings == 2) std::snprintf(span_failure, sizeof span_failure, "%s", last_failure);
 }
 
 std::string result_mark() {
     const bool complete =
         tick_readings == 2 && readings_completed && !stopped && frames.handed_over == frames_per_run;
     if (complete) return std::string();
-    const char* why = stopped             ? stopped_reason
-                      : failure_count > 0 ? first_failure
-                      : tick_readings < 2 ? "the run's clock was not read twice"
-                                          : "no window was open to draw on";
+    // Where no frame reached a window, what went wrong with the window says
+    // more than what went wrong after it.
+    const char* failure = span_failure[0] ? span_failure : nullptr;
+    const char* stop = stopped ? stopped_reason : nullptr;
+    const char* why = tick_readings < 2         ? "the run's clock was not read twice"
+                      : frames.handed_over == 0 ? (failure ? failure : stop)
+                                                : (stop ? stop : failure);
+    if (!why) why = "no window was open to draw on";
     const std::string tail = std::string(why) + "; the rate above is not a measurement";
     if (frames.handed_over == 0) return "boxbench: nothing was drawn: " + tail;
     // Without a word from the backend, the frames stopped reaching the

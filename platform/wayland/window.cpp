@@ -66,14 +66,14 @@ void open_window(int number, int, int, int width, int height, const char* title,
     wl_surface_commit(slot.surface);
     slot.buffer = create_buffer(width, height, to_pixel(button_face));
 
-    // Without its first configure or its buffer the window never shows a
+    // Without its first configure or its buffer the window never takes a
     // frame.
     if (!dispatch_until(slot.configured, configure_timeout_ms)) {
-        if (connected()) record_drawing_stopped("the compositor did not configure the window in time");
+        if (connected()) record_failure("the compositor did not configure the window in time");
         return;
     }
     if (!slot.buffer.buffer) {
-        record_drawing_stopped("the window could not be made: no shared memory for its buffer");
+        record_failure("the window could not be made: no shared memory for its buffer");
         return;
     }
     wl_surface_attach(slot.surface, slot.buffer.buffer, 0, 0);

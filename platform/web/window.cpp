@@ -95,10 +95,10 @@ void open_window(int number, int, int, int width, int height, const char* title,
             web_wait_until_shown(shown_timeout_ms);
             return;
         case canvas_without_context:
-            record_drawing_stopped("the browser gives the canvas no 2D context");
+            record_failure("the browser gives the canvas no 2D context");
             return;
         default:
-            record_drawing_stopped("the browser does not let the page read the canvas back, so no reading of "
+            record_failure("the browser does not let the page read the canvas back, so no reading of "
                                    "the clock can wait for the drawing");
             return;
     }

@@ -3,6 +3,8 @@
 // other colour gets a pen and brush of its own for the one Rectangle call.
 #include <windows.h>
 
+#include <cstdio>
+
 #include "backend.h"
 
 namespace win32 {
@@ -33,11 +35,11 @@ void begin_drawing(int number) {
     if (!slot) return;  // no window: an empty context, every box draws nothing
     const HDC dc = GetDC(slot->handle);
     if (!dc) {
-        // No frame reaches the window without one.
         char text[400];
         describe_failed_call("GetDC", GetLastError(), text);
-        record_failure(text);
-        record_drawing_stopped(text);
+        char why[440];
+        std::snprintf(why, sizeof why, "the window gave no device context: %s", text);
+        record_failure(why);
         return;
     }
     context.window = slot->handle;

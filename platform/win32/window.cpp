@@ -40,14 +40,12 @@ HWND numbered_ancestor(HWND window) {
     return nullptr;
 }
 
-// No frame can reach a window that `call` failed to make.
 void window_not_made(const char* call) {
     char text[400];
     describe_failed_call(call, GetLastError(), text);
-    record_failure(text);
     char why[440];
     std::snprintf(why, sizeof why, "the window could not be made: %s", text);
-    record_drawing_stopped(why);
+    record_failure(why);
 }
 
 int event_of(UINT message) {

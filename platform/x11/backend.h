@@ -51,6 +51,10 @@ struct WindowSlot {
     Window id = None;
     GC gc = nullptr;
     bool viewable = false;
+    // Viewable at least once: from then on the window takes its frames,
+    // also while another window covers it or it is on another desktop.
+    // Before, the server drops them.
+    bool shown = false;
 };
 
 struct Connection {

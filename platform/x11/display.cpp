@@ -129,7 +129,7 @@ void start_platform() {
             std::snprintf(why, sizeof why, "cannot open display \"%s\"", name);
         else
             std::snprintf(why, sizeof why, "no display: DISPLAY is not set");
-        record_drawing_stopped(why);
+        record_failure(why);
         return;
     }
     XSetIOErrorExitHandler(conn.display, on_io_error_exit, nullptr);

@@ -9,7 +9,7 @@ namespace x11 {
 
 void begin_drawing(int number) {
     end_drawing();
-    if (!connected() || number < 0 || number >= max_windows || conn.windows[number].id == None) return;
+    if (!connected() || number < 0 || number >= max_windows || !conn.windows[number].shown) return;
     conn.context = &conn.windows[number];
     XSetForeground(conn.display, conn.context->gc, to_pixel(conn.format, 0));
 }

@@ -111,7 +111,7 @@ int handle_event(XEvent& event) {
         case Expose:
         case VisibilityNotify:
             // The server has already painted the background colour back.
-            if (slot) slot->viewable = true;
+            if (slot) slot->viewable = slot->shown = true;
             return event_other;
         case UnmapNotify:
         case DestroyNotify:

@@ -38,6 +38,9 @@ long pixels_of(const Image& shot, std::uint32_t colour) {
 
 enum class During { nothing, kill_compositor, stop_compositor, slow_compositor, close_requests };
 
+// What keeps the window from ever taking a frame.
+enum class Made { made, no_shared_memory, not_configured };
+
 struct Scenario {
     const char* name;
     CompositorKind kind = CompositorKind::sway;
@@ -48,7 +51,18 @@ struct Scenario {
     // Why drawing stopped during the frames (a pattern), as the line after
     // the result says; nullptr for a run that drew every frame.
     const char* drawing_stopped = nullptr;
+    Made window = Made::made;
+    // Why no frame reached the window, as the line after the result says.
+    const char* nothing_drawn = nullptr;
 };
+
+// Shared memory is a file: a file-size limit below the window's 2.8 MB
+// buffer (and above the box's) refuses the buffer as a full /dev/shm
+// would. The signal for a file grown past the limit is ignored, so the
+// refusal is an error the program sees, as a failed allocation is.
+std::vector<std::string> without_shared_memory_for_the_window(const std::string& program) {
+    return {"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=1048576 -- \"$0\"", program};
+}
 
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
@@ -60,7 +74,26 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
     options.kind = s.kind;
     Compositor compositor(options);
     ASSERT_TRUE(compositor.ok()) << compositor.failure();
-    Process run({built_binary("boxbench")}, compositor.client_environment());
+    Environment environment = compositor.client_environment();
+    // The client's own protocol log shows when it has asked for its
+    // window: the compositor then stops before it can configure it.
+    if (s.window == Made::not_configured) environment.push_back({"WAYLAND_DEBUG", "client"});
+    Process run(s.window == Made::no_shared_memory ? without_shared_memory_for_the_window(built_binary("boxbench"))
+                                                     : std::vector<std::string>{built_binary("boxbench")},
+                environment);
+
+    if (s.window == Made::not_configured) {
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (run.errors().find(".get_toplevel(") == std::string::npos && run.running() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_NE(run.errors().find(".get_toplevel("), std::string::npos) << "the window was never asked for";
+        compositor.pause(true);
+        // The frames run once the wait for the configure is over.
+        const bool frames_ran = wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s);
+        compositor.pause(false);
+        ASSERT_TRUE(frames_ran) << "the frames never ran";
+    }
 
     if (s.during_frames == During::kill_compositor) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
@@ -134,6 +167,16 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
     } else {
         EXPECT_EQ(run.errors().find("drawing stopped"), std::string::npos) << run.errors();
     }
+    // The box stood on screen, so standard error holds the mark alone.
+    if (s.nothing_drawn) {
+        const std::string mark = std::string("boxbench: nothing was drawn: ") + s.nothing_drawn +
+                                 "; the rate above is not a measurement\n";
+        const std::string errors = run.errors();
+        // (The protocol log comes first: its end says more.)
+        EXPECT_NE(errors.find(mark), std::string::npos) << errors.substr(errors.size() - std::min<std::size_t>(errors.size(), 3000));
+    } else {
+        EXPECT_EQ(run.errors().find("nothing was drawn"), std::string::npos) << run.errors();
+    }
 }
 
 std::vector<Scenario> scenarios() {
@@ -171,6 +214,21 @@ std::vector<Scenario> scenarios() {
     s.kind = CompositorKind::weston;
     s.kill_with_box_up = true;
     s.result_on_stderr = true;
+    all.push_back(s);
+
+    // A window the compositor is given but cannot show a frame of: the rate
+    // is the empty loop's, and says so.
+    s = Scenario{};
+    s.name = "NoSharedMemoryForTheWindow";
+    s.window = Made::no_shared_memory;
+    s.stderr_mentions = "Wayland failures, the first: no shared memory for a window buffer";
+    s.nothing_drawn = "the window could not be made: no shared memory for its buffer";
+    all.push_back(s);
+
+    s = Scenario{};
+    s.name = "WindowNeverConfigured";
+    s.window = Made::not_configured;
+    s.nothing_drawn = "the compositor did not configure the window in time";
     all.push_back(s);
 
     s = Scenario{};

@@ -62,7 +62,7 @@ for (const c of cases) {
       assert.equal(outcome.box.lines[1], c.line);
       await page.keyboard.press('Enter');
       assert.equal(await pageLine(page), c.line);
-      assert.deepEqual(seen.console.slice(-1), [c.line]);
+      assert.ok(seen.console.includes(c.line), `not on the console: ${JSON.stringify(seen.console)}`);
     } else {
       assert.deepEqual(outcome, { line: c.line });
       assert.equal(await page.$('dialog'), null);

@@ -27,6 +27,7 @@ struct Scenario {
     ServerOptions server{};
     std::vector<std::vector<std::string>> setup{};  // commands run on the server first
     bool stubborn_window_manager = false;           // one that never maps dialogs
+    bool maps_nothing = false;                      // ... nor any other window
     DuringFrames during_frames = DuringFrames::nothing;
     bool check_window = false;
     XSession::Geometry window{};
@@ -139,6 +140,12 @@ std::vector<Scenario> scenarios() {
     s.box_shown = false;
     s.result_on_stderr = true;
     all.push_back(s);
+
+    // The frames go to a window the server never showed, and are dropped.
+    s.name = "WindowManagerNeverMapsTheWindow";
+    s.maps_nothing = true;
+    s.nothing_drawn = "the window did not reach the screen in time";
+    all.push_back(s);
     return all;
 }
 
@@ -161,7 +168,9 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
             ASSERT_EQ(code, 0) << command[0];
         }
         if (s.stubborn_window_manager) {
-            window_manager = std::make_unique<Process>(std::vector<std::string>{built_binary("stubborn_wm")}, display);
+            std::vector<std::string> argv = {built_binary("stubborn_wm")};
+            if (s.maps_nothing) argv.push_back("--map-nothing");
+            window_manager = std::make_unique<Process>(argv, display);
             ASSERT_TRUE(window_manager->wait_for_output("managing", 10s));
         }
     }

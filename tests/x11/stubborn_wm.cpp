@@ -1,9 +1,11 @@
 // A window manager that maps every window asking to be mapped except
-// dialogs, which it keeps off screen for ever.
+// dialogs, which it keeps off screen for ever; with `--map-nothing`, it
+// keeps every window off screen.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -25,7 +27,8 @@ bool is_dialog(Display* display, Window window) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool map_nothing = argc > 1 && std::strcmp(argv[1], "--map-nothing") == 0;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 1;
     XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask | SubstructureNotifyMask);
@@ -35,7 +38,7 @@ int main() {
     for (;;) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == MapRequest && !is_dialog(display, event.xmaprequest.window))
+        if (event.type == MapRequest && !map_nothing && !is_dialog(display, event.xmaprequest.window))
             XMapWindow(display, event.xmaprequest.window);
         if (event.type == ConfigureRequest) {
             const XConfigureRequestEvent& r = event.xconfigurerequest;
