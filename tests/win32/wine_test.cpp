@@ -7,6 +7,7 @@
 // gtest goes before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -90,6 +91,59 @@ TEST(WindowsProgram, ShowsItsWindowThenTheResultAndExitsZero) {
         << run.errors();
     stop_wine();
 }
+
+// The run's window taken away by the system's own hooks (refuse.exe): never
+// made, or destroyed under the frames so that they get no device context.
+// The box and standard error then say the rate measured what was not
+// drawn, and why, in the system's words.
+struct Refusal {
+    const char* name;
+    const char* mode;  // refuse.exe's
+    const char* mark;  // a pattern
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+class WindowsMarks : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(WindowsMarks, AWindowTakenAwayMarksTheResult) {
+    const Refusal& r = GetParam();
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    std::string program = std::string("Z:") + BOXBENCH_WIN32_DIR + "/boxbench.exe";
+    std::replace(program.begin(), program.end(), '/', '\\');
+    std::vector<std::string> argv = under_wine("refuse.exe");
+    argv.insert(argv.end(), {r.mode, program});
+    setenv("WINEDEBUG", "-all,trace+msgbox", 1);
+    Process run(argv, x.name());
+    unsetenv("WINEDEBUG");
+
+    const Window box = x.wait_for_window("Benchgmark-Ergebnis", 300s);
+    ASSERT_NE(box, None) << run.errors();
+    for (int attempt = 0; attempt < 30 && run.running(); ++attempt) {
+        x.run({"xdotool", "key", "--window", std::to_string(box), "Return"});
+        run.wait(1s);
+    }
+    ASSERT_FALSE(run.running()) << "Enter did not dismiss the box";
+    EXPECT_EQ(run.exit_code(), 0) << run.errors();
+    // In the box, after the result, and on standard error.
+    const std::string mark = std::string("boxbench: ") + r.mark + "; the rate above is not a measurement";
+    EXPECT_TRUE(std::regex_search(run.errors(), std::regex("MSGBOX_OnInit L\"avg-FPS =  [0-9]+\\.[0-9] FPS\\\\n" +
+                                                            mark + "\"")))
+        << run.errors();
+    EXPECT_TRUE(std::regex_search(run.errors(), std::regex("(^|\n)" + mark + "\n"))) << run.errors();
+    stop_wine();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, WindowsMarks,
+    ::testing::Values(Refusal{"WindowNeverMade", "creation",
+                              "nothing was drawn: the window could not be made: CreateWindowExA failed with error "
+                              "[0-9]+ \\([^)]*\\)"},
+                      Refusal{"NoDeviceContextDuringTheFrames", "dc",
+                              "drawing stopped at frame [0-9]+ of 50001: the window gave no device context: GetDC "
+                              "failed with error 1400 \\([^)]*\\)"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 // How the Windows program reaches a KDE Plasma user: Wine draws through
 // X11, here the Xwayland of kwin_wayland, which is then the window manager
