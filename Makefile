@@ -4,6 +4,7 @@
 #               build's under Wine, then the web build's in headless browsers
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
 #   make windows-dist  the zip to hand around, build-windows/boxbench-VERSION-win32.zip
+#   make deb    the Debian package, build-deb/boxbench_VERSION-1_ARCH.deb (debian/)
 #   make icon   remake packaging/boxbench.ico and .png from the run's first boxes
 #   make bench  measure boxbench beside a bare client on each window system here (bench/README.md)
 #   make pictures  remake the pictures of the window and the result box in docs/
@@ -17,6 +18,7 @@ JOBS ?= 2
 WINDOWS_BUILD ?= build-windows
 WINDOWS64_BUILD ?= build-windows64
 WEB_BUILD ?= build-web
+DEB_BUILD ?= build-deb
 # How long `make serve` serves before it ends by itself.
 SERVE_SECONDS ?= 3600
 
@@ -29,7 +31,8 @@ PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
 phase = scripts/phase "$(1)" $(MAKE) --no-print-directory $(2)
 
 .PHONY: all deps test-deps build run test test-native test-gnome test-windows clean bench pictures diagram \
-        windows windows-deps windows-build windows-prefix windows-dist icon web web-deps serve test-web web-pictures
+        windows windows-deps windows-build windows-prefix windows-dist icon web web-deps serve test-web web-pictures \
+        deb deb-deps test-deb
 
 all: build
 
@@ -136,6 +139,27 @@ web-pictures: web $(WEB_TESTS)/node_modules/.package-lock.json
 # this names it.
 windows-dist: windows-build
 	@ls -l $(WINDOWS_BUILD)/boxbench-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_BUILD)/CMakeCache.txt)-win32.zip
+
+# The Debian package, built by Debian's tools (dpkg-buildpackage, dh) in a
+# copy of the committed files as they are in the work tree, under
+# $(DEB_BUILD)/, where the package lands too. The version is project()'s;
+# debian/changelog must have an entry for it. The files' times are the last
+# commit's, so that two builds of a commit give the same bytes.
+VERSION = ${shell sed -n 's/^project(boxbench VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt}
+DEB_SOURCE = $(DEB_BUILD)/boxbench-$(VERSION)
+
+deb-deps:
+	scripts/install-deps.sh deb
+
+deb: deb-deps
+	@changelog=$$(dpkg-parsechangelog -S Version); [ "$$changelog" = "$(VERSION)-1" ] || \
+	  { echo "debian/changelog's version is $$changelog, project()'s $(VERSION): add an entry $(VERSION)-1" >&2; exit 1; }
+	rm -rf $(DEB_SOURCE) $(DEB_BUILD)/boxbench_$(VERSION)-1_* $(DEB_BUILD)/boxbench-dbgsym_$(VERSION)-1_*
+	mkdir -p $(DEB_SOURCE)
+	git ls-files -z | xargs -0 cp --parents -t $(DEB_SOURCE)
+	epoch=$$(git log -1 --format=%ct) && cd $(DEB_SOURCE) && SOURCE_DATE_EPOCH=$$epoch DEB_BUILD_OPTIONS="parallel=$(JOBS)" \
+	  $(abspath $(WITHIN)) 1200 "building the Debian package" dpkg-buildpackage -b -us -uc
+	@ls -l $(DEB_BUILD)/boxbench_$(VERSION)-1_$$(dpkg --print-architecture).deb
 
 icon: build
 	$(BUILD)/make_icon packaging
