@@ -1,7 +1,8 @@
 # Quick start on a fresh Debian machine:
 #   make run    build and run the benchmark (on a private Xvfb without $DISPLAY)
 #   make test   build and run every test: the native group, the Windows
-#               build's under Wine, then the web build's in headless browsers
+#               build's under Wine, the web build's in headless browsers,
+#               then the Debian package's (make test-deb alone)
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
 #   make windows-dist  the zip to hand around, build-windows/boxbench-VERSION-win32.zip
 #   make deb    the Debian package, build-deb/boxbench_VERSION-1_ARCH.deb (debian/)
@@ -54,20 +55,24 @@ build: deps
 run: build
 	scripts/run-headless.sh $(BUILD)/boxbench
 
-# Three groups that stand apart: the native tests (no Wine, cross compiler
-# or qemu needed), the Windows group, and the web group (emscripten and
-# headless browsers). Each runs whatever the others did; all are reported;
-# the exit code is non-zero if any failed.
+# Four groups that stand apart: the native tests (no Wine, cross compiler
+# or qemu needed), the Windows group, the web group (emscripten and
+# headless browsers), and the packaging group (the Debian package built,
+# installed, run and purged). Each runs whatever the others did; all are
+# reported; the exit code is non-zero if any failed.
 test:
-	@native=passed; windows=passed; web=passed; \
+	@native=passed; windows=passed; web=passed; packaging=passed; \
 	{ $(call phase,dependencies,test-deps) && $(call phase,native build,build) && \
 	  $(call phase,native tests,test-native); } || native=FAILED; \
 	{ $(call phase,Windows dependencies,windows-deps) && $(call phase,Windows build,windows-build) && \
 	  $(call phase,Wine prefix,windows-prefix) && $(call phase,Windows tests,test-windows); } || windows=FAILED; \
 	{ $(call phase,web dependencies,web-deps) && $(call phase,web build,web) && \
 	  $(call phase,web tests,test-web); } || web=FAILED; \
+	{ $(call phase,packaging dependencies,deb-deps) && \
+	  $(call phase,packaging tests,test-deb); } || packaging=FAILED; \
 	echo "native tests: $$native"; echo "Windows tests: $$windows"; echo "web tests: $$web"; \
-	[ $$native = passed ] && [ $$windows = passed ] && [ $$web = passed ]
+	echo "packaging tests: $$packaging"; \
+	[ $$native = passed ] && [ $$windows = passed ] && [ $$web = passed ] && [ $$packaging = passed ]
 
 test-native: test-deps build
 	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE windows
@@ -160,6 +165,11 @@ deb: deb-deps
 	epoch=$$(git log -1 --format=%ct) && cd $(DEB_SOURCE) && SOURCE_DATE_EPOCH=$$epoch DEB_BUILD_OPTIONS="parallel=$(JOBS)" \
 	  $(abspath $(WITHIN)) 1200 "building the Debian package" dpkg-buildpackage -b -us -uc
 	@ls -l $(DEB_BUILD)/boxbench_$(VERSION)-1_$$(dpkg --print-architecture).deb
+
+# The package built twice in fresh folders, checked, installed (as root),
+# run on a private Xvfb and purged: tests/packaging/deb.py.
+test-deb: deb-deps
+	$(WITHIN) 1500 "packaging tests" /usr/bin/python3 tests/packaging/deb.py
 
 icon: build
 	$(BUILD)/make_icon packaging
