@@ -172,7 +172,9 @@ def check_places(state):
     if rendered.stderr.strip():
         raise Failed(f"man -l {page} warns:\n{rendered.stderr}")
     if f"boxbench {state.version}" not in rendered.stdout or "EXIT STATUS" not in rendered.stdout:
-        raise Failed(f"man -l {page} does not show the page of boxbench {state.version}:\n{rendered.stdout}")
+        shown = rendered.stdout.strip().splitlines()
+        raise Failed(f"man -l {page} does not show the page of boxbench {state.version}:\n"
+                     + "\n".join(shown[:3] + ["..."] + shown[-1:]))
     entry = Path(f"/usr/share/applications/{APP_ID}.desktop")
     if not entry.is_file():
         raise Failed(f"no desktop entry {entry}")
@@ -191,8 +193,10 @@ def check_places(state):
 def run_installed(state):
     """The packaged program to its result, on a private Xvfb with openbox."""
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["RUN_LIMIT"] = "300"
-    done = run(360, "/usr/bin/boxbench on a private Xvfb", str(SOURCE / "scripts" / "run-headless.sh"),
+    # A program that ends without showing a box leaves run-headless.sh
+    # waiting for one until this limit runs out: a run takes seconds here.
+    env["RUN_LIMIT"] = "120"
+    done = run(180, "/usr/bin/boxbench on a private Xvfb", str(SOURCE / "scripts" / "run-headless.sh"),
                "/usr/bin/boxbench", env=env, check=False)
     lines = done.stdout.splitlines()
     said = [line for line in done.stderr.splitlines() if line.startswith("boxbench:")]
