@@ -237,19 +237,22 @@ STEPS = [build_first, check_not_installed, check_lintian, check_metadata, instal
 def main():
     state = SimpleNamespace(work=Path(tempfile.mkdtemp(prefix="boxbench-deb-")), version=project_version(),
                             installed=False)
-    passed = failed = 0
+    passed, failed = 0, 1
     try:
         for step in STEPS:
             step(state)
             passed += 1
+        failed = 0
     except Failed as failure:
         print(f"FAILED in {step.__name__}: {failure}", file=sys.stderr)
-        failed = 1
     finally:
         if state.installed:
             run(700, "apt-get purge after a failure", *as_root("apt-get", "-o", "DPkg::Lock::Timeout=600",
                                                                 "purge", "-y", "-q", "boxbench"), check=False)
-        shutil.rmtree(state.work, ignore_errors=True)
+        if failed:
+            print(f"the builds are kept in {state.work}", file=sys.stderr)
+        else:
+            shutil.rmtree(state.work, ignore_errors=True)
     skipped = len(STEPS) - passed - failed
     print(f"packaging: {passed} passed, {failed} failed" + (f", {skipped} skipped" if skipped else ""))
     return failed
