@@ -199,4 +199,4 @@ diagram:
 # Wine's processes of the prefix end before it goes.
 clean:
 	@if [ -d $(PREFIX) ] && command -v wineserver >/dev/null; then tests/win32/wine-run $(PREFIX) --stop; fi
-	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD) $(WEB_BUILD) $(DEB_BUILD)
