@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 from types import SimpleNamespace
@@ -240,7 +241,9 @@ def main():
     passed, failed = 0, 1
     try:
         for step in STEPS:
+            started = time.monotonic()
             step(state)
+            print(f"    ({step.__name__}: {time.monotonic() - started:.0f} s)")
             passed += 1
         failed = 0
     except Failed as failure:
