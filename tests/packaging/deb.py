@@ -7,9 +7,10 @@ installed /usr/bin/boxbench runs to its result on a private Xvfb
 (scripts/run-headless.sh reads the result box the way a user would); the
 manual page, the desktop entry and the metadata are looked for where man, a
 menu and a software centre look; apt-get purge must leave nothing of what
-the package put there; a second `make deb` in another folder must give the
-same bytes. A package that is installed already, or a file of it that is
-there without it, stops the test before anything is changed.
+the package put there; a second `make deb` in another folder, which runs
+beside the steps between, must give the same bytes. A package that is
+installed already, or a file of it that is there without it, stops the
+test before anything is changed.
 
 usage: tests/packaging/deb.py        (run by `make test-deb` and `make test`)
 """
@@ -70,10 +71,20 @@ def dpkg_state():
     return status.stdout[1:2] if status.returncode == 0 and len(status.stdout) >= 2 else "n"
 
 
-def build(folder):
-    """`make deb` into a folder of its own; the packages it made."""
-    run(300, f"make deb into {folder}", "make", "--no-print-directory", "-C", str(SOURCE), "deb",
-        f"DEB_BUILD={folder}")
+def make_deb(folder):
+    """`make deb` into a folder of its own, started; it writes FOLDER.log."""
+    with open(folder.with_suffix(".log"), "w") as log:
+        return subprocess.Popen([WITHIN, "300", f"make deb into {folder}", "make", "--no-print-directory",
+                                 "-C", str(SOURCE), "deb", f"DEB_BUILD={folder}"],
+                                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+
+
+def built(folder, making):
+    """What a `make deb` made, once it has ended (scripts/within bounds it)."""
+    if making.wait() != 0:
+        said = folder.with_suffix(".log").read_text(errors="replace").splitlines()
+        raise Failed(f"make deb into {folder}: exit {making.returncode}, the last lines:\n"
+                     + "\n".join(said[-60:]))
     arch = run(30, "dpkg --print-architecture", "dpkg", "--print-architecture").stdout.strip()
     name = f"boxbench_{project_version()}-1_{arch}"
     deb = folder / f"{name}.deb"
@@ -83,7 +94,10 @@ def build(folder):
 
 
 def build_first(state):
-    state.first = build(state.work / "first")
+    state.first = built(state.work / "first", make_deb(state.work / "first"))
+    # The second build, for check_reproducible, goes on beside the steps
+    # that check this one, most of whose time is spent waiting on dpkg.
+    state.second = make_deb(state.work / "second")
     print(f"ok: make deb built {state.first.deb.name} in a fresh folder")
 
 
@@ -220,7 +234,7 @@ def purge(state):
 
 
 def check_reproducible(state):
-    second = build(state.work / "second")
+    second = built(state.work / "second", state.second)
     names = [deb.name for deb in state.first.all]
     if names != [deb.name for deb in second.all]:
         raise Failed(f"the two builds made different packages: {names}, {[deb.name for deb in second.all]}")
@@ -237,7 +251,7 @@ STEPS = [build_first, check_not_installed, check_lintian, check_metadata, instal
 
 def main():
     state = SimpleNamespace(work=Path(tempfile.mkdtemp(prefix="boxbench-deb-")), version=project_version(),
-                            installed=False)
+                            installed=False, second=None)
     passed, failed = 0, 1
     try:
         for step in STEPS:
@@ -249,6 +263,10 @@ def main():
     except Failed as failure:
         print(f"FAILED in {step.__name__}: {failure}", file=sys.stderr)
     finally:
+        if state.second and state.second.poll() is None:
+            # scripts/within ends the build it started, KILL 10 s after TERM.
+            state.second.terminate()
+            state.second.wait(timeout=30)
         if state.installed:
             run(700, "apt-get purge after a failure", *as_root("apt-get", "-o", "DPkg::Lock::Timeout=600",
                                                                 "purge", "-y", "-q", "boxbench"), check=False)
