@@ -1,9 +1,11 @@
 # Quick start on a fresh Debian machine:
 #   make run    build and run the benchmark (on a private Xvfb without $DISPLAY)
 #   make test   build and run every test: the native group, the Windows
-#               build's under Wine, then the web build's in headless browsers
+#               build's under Wine, the web build's in headless browsers,
+#               then the Debian package's (make test-deb alone)
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
 #   make windows-dist  the zip to hand around, build-windows/boxbench-VERSION-win32.zip
+#   make deb    the Debian package, build-deb/boxbench_VERSION-1_ARCH.deb (debian/)
 #   make icon   remake packaging/boxbench.ico and .png from the run's first boxes
 #   make bench  measure boxbench beside a bare client on each window system here (bench/README.md)
 #   make pictures  remake the pictures of the window and the result box in docs/
@@ -17,6 +19,7 @@ JOBS ?= 2
 WINDOWS_BUILD ?= build-windows
 WINDOWS64_BUILD ?= build-windows64
 WEB_BUILD ?= build-web
+DEB_BUILD ?= build-deb
 # How long `make serve` serves before it ends by itself.
 SERVE_SECONDS ?= 3600
 
@@ -29,7 +32,8 @@ PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
 phase = scripts/phase "$(1)" $(MAKE) --no-print-directory $(2)
 
 .PHONY: all deps test-deps build run test test-native test-gnome test-windows clean bench pictures diagram \
-        windows windows-deps windows-build windows-prefix windows-dist icon web web-deps serve test-web web-pictures
+        windows windows-deps windows-build windows-prefix windows-dist icon web web-deps serve test-web web-pictures \
+        deb deb-deps test-deb
 
 all: build
 
@@ -51,20 +55,24 @@ build: deps
 run: build
 	scripts/run-headless.sh $(BUILD)/boxbench
 
-# Three groups that stand apart: the native tests (no Wine, cross compiler
-# or qemu needed), the Windows group, and the web group (emscripten and
-# headless browsers). Each runs whatever the others did; all are reported;
-# the exit code is non-zero if any failed.
+# Four groups that stand apart: the native tests (no Wine, cross compiler
+# or qemu needed), the Windows group, the web group (emscripten and
+# headless browsers), and the packaging group (the Debian package built,
+# installed, run and purged). Each runs whatever the others did; all are
+# reported; the exit code is non-zero if any failed.
 test:
-	@native=passed; windows=passed; web=passed; \
+	@native=passed; windows=passed; web=passed; packaging=passed; \
 	{ $(call phase,dependencies,test-deps) && $(call phase,native build,build) && \
 	  $(call phase,native tests,test-native); } || native=FAILED; \
 	{ $(call phase,Windows dependencies,windows-deps) && $(call phase,Windows build,windows-build) && \
 	  $(call phase,Wine prefix,windows-prefix) && $(call phase,Windows tests,test-windows); } || windows=FAILED; \
 	{ $(call phase,web dependencies,web-deps) && $(call phase,web build,web) && \
 	  $(call phase,web tests,test-web); } || web=FAILED; \
+	{ $(call phase,packaging dependencies,deb-deps) && \
+	  $(call phase,packaging tests,test-deb); } || packaging=FAILED; \
 	echo "native tests: $$native"; echo "Windows tests: $$windows"; echo "web tests: $$web"; \
-	[ $$native = passed ] && [ $$windows = passed ] && [ $$web = passed ]
+	echo "packaging tests: $$packaging"; \
+	[ $$native = passed ] && [ $$windows = passed ] && [ $$web = passed ] && [ $$packaging = passed ]
 
 test-native: test-deps build
 	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE windows
@@ -137,6 +145,32 @@ web-pictures: web $(WEB_TESTS)/node_modules/.package-lock.json
 windows-dist: windows-build
 	@ls -l $(WINDOWS_BUILD)/boxbench-$$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WINDOWS_BUILD)/CMakeCache.txt)-win32.zip
 
+# The Debian package, built by Debian's tools (dpkg-buildpackage, dh) in a
+# copy of the committed files as they are in the work tree, under
+# $(DEB_BUILD)/, where the package lands too. The version is project()'s;
+# debian/changelog must have an entry for it. The files' times are the last
+# commit's, so that two builds of a commit give the same bytes.
+VERSION = ${shell sed -n 's/^project(boxbench VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt}
+DEB_SOURCE = $(DEB_BUILD)/boxbench-$(VERSION)
+
+deb-deps:
+	scripts/install-deps.sh deb
+
+deb: deb-deps
+	@changelog=$$(dpkg-parsechangelog -S Version); [ "$$changelog" = "$(VERSION)-1" ] || \
+	  { echo "debian/changelog's version is $$changelog, project()'s $(VERSION): add an entry $(VERSION)-1" >&2; exit 1; }
+	rm -rf $(DEB_SOURCE) $(DEB_BUILD)/boxbench_$(VERSION)-1_* $(DEB_BUILD)/boxbench-dbgsym_$(VERSION)-1_*
+	mkdir -p $(DEB_SOURCE)
+	git ls-files -z | xargs -0 cp --parents -t $(DEB_SOURCE)
+	epoch=$$(git log -1 --format=%ct) && cd $(DEB_SOURCE) && SOURCE_DATE_EPOCH=$$epoch DEB_BUILD_OPTIONS="parallel=$(JOBS)" \
+	  $(abspath $(WITHIN)) 1200 "building the Debian package" dpkg-buildpackage -b -us -uc
+	@ls -l $(DEB_BUILD)/boxbench_$(VERSION)-1_$$(dpkg --print-architecture).deb
+
+# The package built twice in fresh folders, checked, installed (as root),
+# run on a private Xvfb and purged: tests/packaging/deb.py.
+test-deb: deb-deps
+	$(WITHIN) 1500 "packaging tests" /usr/bin/python3 tests/packaging/deb.py
+
 icon: build
 	$(BUILD)/make_icon packaging
 
@@ -165,4 +199,4 @@ diagram:
 # Wine's processes of the prefix end before it goes.
 clean:
 	@if [ -d $(PREFIX) ] && command -v wineserver >/dev/null; then tests/win32/wine-run $(PREFIX) --stop; fi
-	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD) $(WEB_BUILD) $(DEB_BUILD)

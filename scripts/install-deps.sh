@@ -23,6 +23,10 @@
 #            Debian's Chromium and Firefox ESR, headless (npm for the tests'
 #            browser driver, g++ for their reference image, the DejaVu fonts
 #            for the result box's text)
+#   deb      build the Debian package (debhelper, its build dependencies
+#            of debian/control) and check it (lintian, appstreamcli,
+#            desktop-file-validate, man); its test runs the installed
+#            program on a private Xvfb with openbox like `make run`
 #   docs     the layer diagram in docs/ (Graphviz), for `make diagram` only
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
@@ -45,6 +49,10 @@ packages_for() {
                       libglib2.0-dev plasma-wayland-protocols ;;
         desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm kwin-x11 kwin-style-breeze dbus \
                        sway xwayland mutter kwin-wayland cage clipman ;;
+        deb) echo build-essential debhelper dpkg-dev fakeroot cmake pkgconf libx11-dev libxrandr-dev libxft-dev \
+                  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
+                  zlib1g-dev lintian appstream desktop-file-utils man-db groff-base python3 \
+                  xvfb xauth openbox xdotool xclip x11-utils ;;
         docs) echo graphviz ;;
         # npm comes with nodejs where nodejs is NodeSource's build.
         web) echo emscripten chromium firefox-esr nodejs g++ fonts-dejavu-core python3
