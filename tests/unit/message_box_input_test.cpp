@@ -13,7 +13,8 @@ namespace {
 
 namespace mb = message_box;
 
-// X and xkbcommon share keysym values; both backends map them here.
+// X and xkbcommon share keysym values, and the web page gives its keys the
+// same numbers: the X11, Wayland and web backends all map them here.
 TEST(MessageBoxInput, KeysymsNameTheBoxKeys) {
     const std::pair<std::uint32_t, mb::Key> cases[] = {
         {0xff0d, mb::Key::enter},  {0xff8d, mb::Key::enter}, {0x20, mb::Key::space},
