@@ -1,4 +1,5 @@
 # Quick start on a fresh Debian machine:
+#   make deps   install what the build needs (make build itself installs nothing)
 #   make run    build and run the benchmark (on a private Xvfb without $DISPLAY)
 #   make test   build and run every test: the native group, the Windows
 #               build's under Wine, the web build's in headless browsers,
@@ -46,13 +47,17 @@ test-deps: deps
 
 # The native build: the program (X11 and Wayland in one binary), its tests,
 # and the native side of the Windows tests (they need no Wine to build,
-# only to run).
-build: deps
-	$(WITHIN) 300 "configuring $(BUILD)" cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
+# only to run). It installs nothing: `make deps` (or run, or test) does.
+CONFIGURE = $(WITHIN) 300 "configuring $(BUILD)" cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DBOXBENCH_WIN32_DIR=$(abspath $(WINDOWS_BUILD))
+build:
+	$(CONFIGURE)
 	$(WITHIN) 1800 "building $(BUILD)" cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program alone, then its run.
+run: deps
+	$(CONFIGURE)
+	$(WITHIN) 1800 "building boxbench" cmake --build $(BUILD) -j $(JOBS) --target boxbench
 	scripts/run-headless.sh $(BUILD)/boxbench
 
 # Four groups that stand apart: the native tests (no Wine, cross compiler
@@ -83,7 +88,7 @@ test-gnome: test-deps build
 
 # The cross-built tests under Wine, then the native programs that drive the
 # Windows programs (label windows); both run, either failing fails.
-test-windows: windows build
+test-windows: test-deps windows build
 	@status=0; \
 	(cd $(WINDOWS_BUILD) && $(abspath $(WITHIN)) 3600 "Windows unit tests" $(CTEST)) || status=1; \
 	(cd $(BUILD) && $(abspath $(WITHIN)) 3600 "Windows program tests" $(CTEST) -L windows) || status=1; \
@@ -171,14 +176,16 @@ deb: deb-deps
 test-deb: deb-deps
 	$(WITHIN) 1500 "packaging tests" /usr/bin/python3 tests/packaging/deb.py
 
-icon: build
+icon: deps
+	$(MAKE) --no-print-directory build
 	$(BUILD)/make_icon packaging
 
 # The bench (bench/README.md): every window system here, the in-memory
 # limit, the Windows program under 64-bit Wine (a 64-bit build of its own,
 # made here) and under 32-bit Wine, and the web page in headless Chromium.
-bench: build windows web
+bench: deps windows web
 	scripts/install-deps.sh bench
+	$(MAKE) --no-print-directory build
 	$(WITHIN) 300 "configuring $(WINDOWS64_BUILD)" cmake -S . -B $(WINDOWS64_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake -DBOXBENCH_TESTS=OFF
 	$(WITHIN) 1800 "building $(WINDOWS64_BUILD)" cmake --build $(WINDOWS64_BUILD) -j $(JOBS) \
@@ -186,8 +193,9 @@ bench: build windows web
 	$(WITHIN) 5400 "make bench" python3 -m bench --build $(BUILD) --windows-build $(WINDOWS_BUILD) \
 	  --windows64-build $(WINDOWS64_BUILD) --web-build $(WEB_BUILD)
 
-pictures: build
+pictures: deps
 	scripts/install-deps.sh bench
+	$(MAKE) --no-print-directory build
 	scripts/make-pictures.sh $(BUILD)
 
 # The layer diagram of docs/architecture.md; Graphviz is installed here

@@ -18,7 +18,7 @@ RESULT_LINE = re.compile(r"avg-FPS = +([0-9]+\.[0-9]|inf|nan) FPS")
 STOPPED_LINE = re.compile(r"boxbench: drawing stopped at frame ([0-9]+) of " + str(FRAMES) +
                           r": (.*?); the rate above is not a measurement")
 # The line that follows it when no window could be drawn on at all.
-NOTHING_DRAWN = re.compile(r"boxbench: nothing was drawn: ([^\n]*)")
+NOTHING_DRAWN = re.compile(r"boxbench: nothing was drawn: ([^\n]*?)(?:; the rate above is not a measurement)?(?:\n|$)")
 # A floor prints its rate alone on one line of standard output.
 FLOOR_LINE = re.compile(r"^([0-9]+\.[0-9]|inf|nan)$", re.MULTILINE)
 

@@ -1,4 +1,4 @@
-// What a key or a click does to the result box of the X11 and Wayland
+// What a key or a click does to the result box of the X11, Wayland and web
 // backends, as Windows' message box answers them: keys act on a release
 // whose press the box saw, a click counts when released over the button
 // it pressed, Ctrl+C and Ctrl+Insert copy. The backend turns its window

@@ -1,5 +1,5 @@
 // The result box's sizes and places at any screen density, for the
-// backends that draw a box of their own (X11, Wayland): the backend opens
+// backends that draw a box of their own (X11, Wayland, web): the backend opens
 // the fonts and measures the texts (Measured), lay_out() turns that into
 // rectangles (Layout), and the backend draws them. Nothing here knows a
 // window-system or font-library type. Its words are in

@@ -1,5 +1,5 @@
 // The words of the result box every backend with a box of its own draws
-// (X11, Wayland): its lines, its button's label, and what Ctrl+C copies.
+// (X11, Wayland, web): its lines, its button's label, and what Ctrl+C copies.
 // The box's sizes are in message_box_layout.h, what input does in
 // message_box_input.h.
 #pragma once

@@ -26,7 +26,7 @@ void record_failure(const char* what);
 // wrong after the timed span does not touch the rate.
 void record_drawing_stopped(const char* why);
 
-// --- What the layer keeps (platform.cpp) ---
+// --- What the layer keeps (platform.cpp counts, run_record.cpp decides) ---
 
 // The frames of the timed span handed over on a window that was ready to
 // draw. Kept in the open so that counting costs the frame one addition.

@@ -1,6 +1,6 @@
 // Text encoding: the run's texts are 8-bit Latin-1 ("Benchgmark-Ergebnis",
 // the window's title); window systems carry titles and clipboard text as
-// UTF-8. Used by the X11 and Wayland backends' windows, boxes and
+// UTF-8. Used by the X11, Wayland and web backends' windows, boxes and
 // clipboards.
 #pragma once
 

@@ -16,9 +16,9 @@ fi
 
 workdir=$(mktemp -d)
 . "$(dirname "$0")/private-display.sh"
-run=""; spy=""; watch=""
+run=""; spy=""
 cleanup() {
-    for pid in $run $spy $watch; do kill "$pid" 2>/dev/null || true; done
+    for pid in $run $spy; do kill "$pid" 2>/dev/null || true; done
     stop_private_display
     rm -rf "$workdir"
 }
@@ -34,12 +34,12 @@ mkfifo "$workdir/clients"
 xprop -spy -root _NET_CLIENT_LIST >"$workdir/clients" 2>/dev/null &
 spy=$!
 exec 4<"$workdir/clients"
-"$within" "$limit" "boxbench" "$binary" 2>"$workdir/stderr" &
-run=$!
 # Should the run end without a box (or be stopped at its limit), the watch
-# ends with it.
-(while kill -0 "$run" 2>/dev/null; do sleep 1; done; kill "$spy" 2>/dev/null) &
-watch=$!
+# ends with it: the run's own shell ends it, since an ended run stays a
+# process (unreaped) that another one could not tell from a running one.
+(status=0; "$within" "$limit" "boxbench" "$binary" 2>"$workdir/stderr" || status=$?
+ kill "$spy" 2>/dev/null || true; exit "$status") &
+run=$!
 run_ended() { ! kill -0 "$run" 2>/dev/null; }
 box=""; changes=0
 while [ -z "$box" ] && IFS= read -r _ <&4; do

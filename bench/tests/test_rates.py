@@ -73,6 +73,9 @@ class Completeness(unittest.TestCase):
 
     def test_the_stopped_line_is_taken_only_in_its_exact_form(self):
         self.assertEqual(rates.stopped(STOPPED), (31337, "connection to the compositor lost"))
+        self.assertEqual(rates.stopped("boxbench: nothing was drawn: no display: DISPLAY is not set; the rate above "
+                                       "is not a measurement\nboxbench: 1 X11 failure, the first: no display"),
+                         (0, "no display: DISPLAY is not set"))
         reason_with_semicolons = STOPPED.replace("connection to the compositor lost", "a; b")
         self.assertEqual(rates.stopped("x " + reason_with_semicolons + " y"), (31337, "a; b"))
         for other in (STOPPED.replace("of 50001", "of 50000"), STOPPED.replace("; the rate above", ""),

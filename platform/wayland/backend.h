@@ -1,6 +1,6 @@
 // The compositor connection and the state every file of the Wayland
 // backend shares, with the helpers display.cpp defines for them (and
-// ticks.cpp's wait_until_shown). Start reading at window_system.cpp (the
+// ticks.cpp's wait_until_shown). Start reading at window_system.h (the
 // table of operations), then display.cpp (connection, globals, errors,
 // end), window.cpp, drawing.cpp, ticks.cpp and message_box.cpp. A file that does
 // the same job as one of the X11 backend's has its name; buffer.cpp and
@@ -101,7 +101,7 @@ bool wait_until_shown(WindowSlot& slot, int timeout_ms);
 // error), recording why.
 void lose_connection(const char* what);
 
-// The operations of the table (window_system.cpp), with the types its
+// The operations of the table (window_system.h), with the types its
 // members give them; platform/platform.h says what each does.
 WindowSystem::StartPlatform start_platform;
 WindowSystem::OpenWindow open_window;

@@ -1,6 +1,6 @@
 // State shared by the files of the web backend. The program is WebAssembly
 // in a page (boxbench.html); a window is a <canvas> on that page, drawn
-// through its 2D context. Start reading at window_system.cpp (the table of
+// through its 2D context. Start reading at window_system.h (the table of
 // operations), then process.cpp (console, end), window.cpp, drawing.cpp,
 // ticks.cpp and message_box.cpp.
 //
@@ -24,7 +24,7 @@ void prepare_drawing();
 // Ends the drawing context if it is on window `number`, which is about to go.
 void end_drawing_on(int number);
 
-// The operations of the table (window_system.cpp), with the types its
+// The operations of the table (window_system.h), with the types its
 // members give them; platform/platform.h says what each does.
 WindowSystem::StartPlatform start_platform;
 WindowSystem::OpenWindow open_window;

@@ -1,5 +1,5 @@
 // State shared by the files of the Win32 backend. Start reading at
-// window_system.cpp (the table of operations), then process.cpp (start,
+// window_system.h (the table of operations), then process.cpp (start,
 // failures, end), window.cpp, drawing.cpp, ticks.cpp and message_box.cpp.
 #pragma once
 
@@ -34,7 +34,7 @@ void record_failed_call(const char* call);
 // The same for calls that return their own error code (HRESULTs).
 void record_failed_call_code(const char* call, DWORD code);
 
-// The operations of the table (window_system.cpp), with the types its
+// The operations of the table (window_system.h), with the types its
 // members give them; platform/platform.h says what each does.
 WindowSystem::StartPlatform start_platform;
 WindowSystem::OpenWindow open_window;

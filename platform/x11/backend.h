@@ -1,6 +1,6 @@
 // The X connection and the state every file of the X11 backend shares,
 // with the helpers display.cpp defines for them. Start reading at
-// window_system.cpp (the table of operations), then display.cpp
+// window_system.h (the table of operations), then display.cpp
 // (connection, errors, end), window.cpp and window_manager.cpp,
 // drawing.cpp, ticks.cpp and message_box.cpp.
 #pragma once
@@ -83,7 +83,7 @@ constexpr std::uint32_t button_face = 0xf0f0f0u;
 // the time ran out or the connection is gone.
 bool wait_for_input(int timeout_ms);
 
-// The operations of the table (window_system.cpp), with the types its
+// The operations of the table (window_system.h), with the types its
 // members give them; platform/platform.h says what each does.
 WindowSystem::StartPlatform start_platform;
 WindowSystem::OpenWindow open_window;
