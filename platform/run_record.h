@@ -11,19 +11,23 @@
 
 // --- What a backend reports ---
 //
-// A frame that does not reach a window is seen by the layer; the backend
-// says why, with one of these, when it happens.
+// The layer counts the frames that reach a window ready to draw, and marks
+// the run by that count; a backend says what happened, in the window
+// system's own words where it has any, and the layer puts it in the mark.
 
-// Something the run relies on failed (`what`: the window system's own
-// words where it has any). The first is kept in full, later ones counted;
-// nothing here allocates, and nothing stops the run.
+// Something the run relies on failed: no display, a window that could not
+// be made or was not configured in time, no device context. The first is
+// kept for the report at the end, the last one before the closing tick
+// reading as the reason where frames did not reach a window; nothing here
+// allocates, and nothing stops the run.
 void record_failure(const char* what);
 
-// From the frame being drawn on (the one after the last handed over), no
-// frame reaches a window, for `why`: the connection was lost, another client destroyed
-// the window, a barrier went unanswered. The first reason stays; nothing
-// is recorded once the closing tick reading has been taken, since what goes
-// wrong after the timed span does not touch the rate.
+// Frames were handed over but, from the frame being drawn on (the one
+// after the last handed over), did not reach a window, for `why`: the
+// connection was lost, another client destroyed the window, a barrier went
+// unanswered. What the count cannot see. The first reason stays; nothing
+// is recorded once the closing tick reading has been taken, since what
+// goes wrong after the timed span does not touch the rate.
 void record_drawing_stopped(const char* why);
 
 // --- What the layer keeps (platform.cpp counts, run_record.cpp decides) ---
