@@ -37,8 +37,8 @@ long wrong_pixels(Display* display, Window window, const std::vector<std::uint32
                 expected_pixel(want[static_cast<std::size_t>(y) * width + x], attributes.visual);
             const unsigned long got = XGetPixel(image, x, y);
             if (got != expected && wrong++ == 0)
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + "): got " + std::to_string(got) +
-                        ", want " + std::to_string(expected);
+                first = std::string("(").append(std::to_string(x)) + ", " + std::to_string(y) + "): got " +
+                        std::to_string(got) + ", want " + std::to_string(expected);
         }
     }
     XDestroyImage(image);

@@ -230,7 +230,7 @@ std::string XSession::property_string(Window window, const char* property) {
             result.assign(reinterpret_cast<char*>(data), count);
         else if (format == 32)
             for (unsigned long i = 0; i < count; ++i)
-                result += (i ? "," : "") + std::to_string(reinterpret_cast<unsigned long*>(data)[i]);
+                result.append(i ? "," : "").append(std::to_string(reinterpret_cast<unsigned long*>(data)[i]));
     }
     if (data) XFree(data);
     return result;
