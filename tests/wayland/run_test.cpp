@@ -59,8 +59,22 @@ protected:
         ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 5s, &box));
     }
 
+    // The box has handled all that was typed and clicked at it so far and
+    // is still up: the clipboard emptied, a Ctrl+C typed now puts the box's
+    // text there again, and the compositor hands the box its input in order.
     void expect_still_up() {
-        std::this_thread::sleep_for(1s);
+        int code = -1;
+        compositor.run({"wl-copy", "--clear"}, &code);
+        ASSERT_EQ(code, 0) << "wl-copy --clear";
+        type(compositor, {"-M", "ctrl", "c", "-m", "ctrl"});
+        std::string pasted;
+        const bool copied = poll_until(
+            [&] {
+                pasted = compositor.run({"wl-paste", "-n"}, &code, 5s);
+                return pasted.find("avg-FPS") != std::string::npos;
+            },
+            20s);
+        EXPECT_TRUE(copied) << "the box must still be up: the clipboard holds " << pasted;
         EXPECT_TRUE(run->running()) << "the box must still be up";
     }
 
