@@ -10,6 +10,7 @@
 
 #include "tests/support/boxes.h"
 #include "tests/support/known_boxes.h"
+#include "tests/support/placement.h"
 #include "tests/support/compositor.h"
 
 namespace {
@@ -71,10 +72,7 @@ TEST_P(Pixels, WindowShowsExactlyTheRenderedBoxes) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 5s, &w));
         EXPECT_EQ(w.app_id, "boxbench");
         EXPECT_EQ(w.border, "csd");
-        EXPECT_EQ(w.width, 1000);
-        EXPECT_EQ(w.height, 700);
-        EXPECT_EQ(w.x, (1280 - 1000) / 2);
-        EXPECT_EQ(w.y, (1024 - 700) / 2);
+        EXPECT_TRUE(centred_run_window(w));
         x = w.x;
         y = w.y;
     } else {

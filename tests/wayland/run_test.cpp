@@ -10,6 +10,7 @@
 
 #include "tests/support/compositor.h"
 #include "tests/support/files.h"
+#include "tests/support/placement.h"
 #include "tests/support/socket_writes.h"
 #include "tests/support/waits.h"
 #include "tests/support/wayland_requests.h"
@@ -98,10 +99,7 @@ TEST(WaylandRun, WindowIsCentredBorderlessAndTheBoxHasATitleBar) {
     ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s, &window)) << run.errors();
     EXPECT_EQ(window.app_id, "boxbench");
     EXPECT_EQ(window.border, "csd") << "no decoration object: sway draws no border";
-    EXPECT_EQ(window.width, 1000);
-    EXPECT_EQ(window.height, 700);
-    EXPECT_EQ(window.x, (1280 - 1000) / 2);
-    EXPECT_EQ(window.y, (1024 - 700) / 2);
+    EXPECT_TRUE(centred_run_window(window));
 
     ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 120s, &box)) << run.errors();
     // sway lists a new window before it has applied its decoration mode.
