@@ -3,8 +3,8 @@
 // sendmsg with the bytes it carried. The kernel's own record of delivery, so
 // a test can tell whether requests went out one at a time or gathered in a
 // buffer, which nothing the server or compositor receives can show (they
-// read a stream). Protocol parsers for what was written live with the tests
-// that read it.
+// read a stream). What the bytes mean is read elsewhere: X requests in
+// tests/x11/delivery_test.cpp, Wayland ones in wayland_requests.h.
 #pragma once
 
 #include <sys/types.h>
@@ -16,7 +16,9 @@
 #include <vector>
 
 // `argv` run under strace, its record going to `trace_path`. strace ends
-// with the program's exit code; its own complaints go to standard error.
+// with the program's exit code, or at SIGINT, having written out its
+// record and left the program running untraced; its own complaints go to
+// standard error.
 std::vector<std::string> traced_writes(const std::vector<std::string>& argv, const std::string& trace_path);
 
 // The process of strace `tracer` that runs the program at `path`, once it
