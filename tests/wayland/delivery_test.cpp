@@ -49,11 +49,18 @@ Frames frames_per_write(const std::vector<WaylandRequest>& requests) {
     return f;
 }
 
-class Delivery : public ::testing::TestWithParam<CompositorKind> {};
+struct DeliveryCase {
+    const char* name;
+    CompositorKind kind;
+};
+
+void PrintTo(const DeliveryCase& c, std::ostream* os) { *os << c.name; }
+
+class Delivery : public ::testing::TestWithParam<DeliveryCase> {};
 
 TEST_P(Delivery, EveryFrameReachesTheCompositorInAWriteOfItsOwn) {
     CompositorOptions options;
-    options.kind = GetParam();
+    options.kind = GetParam().kind;
     Compositor compositor(options);
     ASSERT_TRUE(compositor.ok()) << compositor.failure();
     const std::string trace = temp_file("writes");
@@ -79,9 +86,9 @@ TEST_P(Delivery, EveryFrameReachesTheCompositorInAWriteOfItsOwn) {
     EXPECT_EQ(f.most_in_one_write, 1) << "write " << f.that_write << " carried " << f.most_in_one_write << " frames";
 }
 
-INSTANTIATE_TEST_SUITE_P(Compositors, Delivery, ::testing::Values(CompositorKind::sway, CompositorKind::weston),
-                         [](const ::testing::TestParamInfo<CompositorKind>& info) {
-                             return info.param == CompositorKind::sway ? "Sway" : "Weston";
-                         });
+INSTANTIATE_TEST_SUITE_P(Compositors, Delivery,
+                         ::testing::Values(DeliveryCase{"Sway", CompositorKind::sway},
+                                           DeliveryCase{"Weston", CompositorKind::weston}),
+                         [](const ::testing::TestParamInfo<DeliveryCase>& info) { return info.param.name; });
 
 }  // namespace
