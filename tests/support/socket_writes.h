@@ -26,8 +26,8 @@ std::vector<std::string> traced_writes(const std::vector<std::string>& argv, con
 pid_t traced_program(pid_t tracer, const std::string& path, std::chrono::milliseconds timeout);
 
 // The bytes one descriptor was given, in order, and where each call began:
-// only what the calls' results say was taken (a partial write counts its
-// part, a refused one nothing).
+// only what the calls' results say was taken (a short write counts the
+// bytes it took, a refused one none).
 struct WrittenStream {
     std::string bytes;
     std::vector<std::size_t> write_starts;
