@@ -44,3 +44,17 @@ long wrong_pixels(Display* display, Window window, const std::vector<std::uint32
     XDestroyImage(image);
     return wrong;
 }
+
+long pixels_in_colour(Display* display, Window window, int x, int y, int width, int height, std::uint32_t colour) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return -1;
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image) return -1;
+    const unsigned long expected = expected_pixel(colour, attributes.visual);
+    long matching = 0;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column) matching += XGetPixel(image, column, row) == expected;
+    XDestroyImage(image);
+    return matching;
+}

@@ -13,3 +13,8 @@
 // the window cannot be read; `first` names the first difference.
 long wrong_pixels(Display* display, Window window, const std::vector<std::uint32_t>& want, int width, int height,
                   std::string& first);
+
+// How many pixels of the width x height rectangle at (x, y) of the window
+// show `colour` (0x00BBGGRR, as the nearest the visual can show); -1 when
+// it cannot be read.
+long pixels_in_colour(Display* display, Window window, int x, int y, int width, int height, std::uint32_t colour);

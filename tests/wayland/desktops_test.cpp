@@ -239,14 +239,14 @@ double rate_on_kwin(Compositor& compositor, std::string& errors, Process* cover 
 
 }  // namespace
 
-// A window another one covers is timed as one in sight: the margin is
-// that of the hidden window on sway (run_test.cpp), and shown and covered
-// runs take turns, each side's best counting. The cover is a window of
-// frame_probe's, kept above: the same size and place, so it hides all of
-// boxbench's. kwin 5.27 still sends a covered window its frame callbacks,
-// so here a barrier that waited for them would pass too (the hidden window
-// on sway is what catches that); this row holds kwin's covered rate to
-// its shown one.
+// A window another one covers is timed as one in sight, within a factor
+// of 1.5; shown and covered runs take turns, each side's best counting.
+// The cover is a window of frame_probe's, kept above: the same size and
+// place, so it hides all of boxbench's. kwin 5.27 still sends a covered
+// window its frame callbacks, so here a barrier that waited for them would
+// pass too (the hidden window on sway, run_test.cpp, is what catches that,
+// in the program's requests); this row holds kwin's covered rate to its
+// shown one.
 TEST(KdeDesktop, ACoveredWindowGivesTheRateOfAShownOneAndOkIsClicked) {
     CompositorOptions options;
     options.kind = CompositorKind::kwin;

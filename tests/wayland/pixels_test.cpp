@@ -1,5 +1,6 @@
 // What the frames leave on screen, captured from the compositor, against
-// the same in-memory rendering the X11 and Win32 tests use: on headless
+// the same in-memory rendering the X11 and Win32 tests use and against the
+// last box written down as numbers: on headless
 // sway and weston, and on sway under close requests sent all through the
 // frames.
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <thread>
 
 #include "tests/support/boxes.h"
+#include "tests/support/known_boxes.h"
+#include "tests/support/placement.h"
 #include "tests/support/compositor.h"
 
 namespace {
@@ -57,7 +60,8 @@ TEST_P(Pixels, WindowShowsExactlyTheRenderedBoxes) {
     }
     EXPECT_EQ(probe.errors(), "");
 
-    const std::vector<std::uint32_t> want = render_boxes(run_boxes(), 1000, 700);
+    const std::vector<Box> boxes = run_boxes();
+    const std::vector<std::uint32_t> want = render_boxes(boxes, 1000, 700);
     const Image shot = compositor.screenshot();
     ASSERT_FALSE(shot.pixels.empty()) << "no screenshot";
     int x = -1, y = -1;
@@ -68,10 +72,7 @@ TEST_P(Pixels, WindowShowsExactlyTheRenderedBoxes) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 5s, &w));
         EXPECT_EQ(w.app_id, "boxbench");
         EXPECT_EQ(w.border, "csd");
-        EXPECT_EQ(w.width, 1000);
-        EXPECT_EQ(w.height, 700);
-        EXPECT_EQ(w.x, (1280 - 1000) / 2);
-        EXPECT_EQ(w.y, (1024 - 700) / 2);
+        EXPECT_TRUE(centred_run_window(w));
         x = w.x;
         y = w.y;
     } else {
@@ -80,6 +81,17 @@ TEST_P(Pixels, WindowShowsExactlyTheRenderedBoxes) {
     }
     std::string first;
     EXPECT_EQ(wrong_pixels_at(shot, x, y, want, 1000, 700, first), 0) << "first difference at " << first;
+    // The picture above comes from the program's own generator and colour
+    // code; these come from numbers written down.
+    EXPECT_EQ(differences_from_known(boxes), "") << "the expected picture's boxes are not the run's";
+    const auto in_colour = [&](int bx, int by, int width, int height, std::uint32_t colour) {
+        long matching = 0;
+        for (int row = y + by; row < y + by + height; ++row)
+            for (int column = x + bx; column < x + bx + width; ++column)
+                matching += shot.pixels[static_cast<std::size_t>(row) * shot.width + column] == colour;
+        return matching;
+    };
+    EXPECT_EQ(last_box_on_top(in_colour), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Pixels,

@@ -3,15 +3,17 @@
 // (wl-paste), click it (the tests' virtual pointer), close it.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <regex>
 #include <thread>
 
 #include "tests/support/compositor.h"
-#include "tests/support/cpu_time.h"
 #include "tests/support/files.h"
+#include "tests/support/placement.h"
+#include "tests/support/socket_writes.h"
 #include "tests/support/waits.h"
+#include "tests/support/wayland_requests.h"
 
 namespace {
 
@@ -58,8 +60,22 @@ protected:
         ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 5s, &box));
     }
 
+    // The box has handled all that was typed and clicked at it so far and
+    // is still up: the clipboard emptied, a Ctrl+C typed now puts the box's
+    // text there again, and the compositor hands the box its input in order.
     void expect_still_up() {
-        std::this_thread::sleep_for(1s);
+        int code = -1;
+        compositor.run({"wl-copy", "--clear"}, &code);
+        ASSERT_EQ(code, 0) << "wl-copy --clear";
+        type(compositor, {"-M", "ctrl", "c", "-m", "ctrl"});
+        std::string pasted;
+        const bool copied = poll_until(
+            [&] {
+                pasted = compositor.run({"wl-paste", "-n"}, &code, 5s);
+                return pasted.find("avg-FPS") != std::string::npos;
+            },
+            20s);
+        EXPECT_TRUE(copied) << "the box must still be up: the clipboard holds " << pasted;
         EXPECT_TRUE(run->running()) << "the box must still be up";
     }
 
@@ -83,10 +99,7 @@ TEST(WaylandRun, WindowIsCentredBorderlessAndTheBoxHasATitleBar) {
     ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s, &window)) << run.errors();
     EXPECT_EQ(window.app_id, "boxbench");
     EXPECT_EQ(window.border, "csd") << "no decoration object: sway draws no border";
-    EXPECT_EQ(window.width, 1000);
-    EXPECT_EQ(window.height, 700);
-    EXPECT_EQ(window.x, (1280 - 1000) / 2);
-    EXPECT_EQ(window.y, (1024 - 700) / 2);
+    EXPECT_TRUE(centred_run_window(window));
 
     ASSERT_TRUE(compositor.wait_for_window("Benchgmark-Ergebnis", 120s, &box)) << run.errors();
     // sway lists a new window before it has applied its decoration mode.
@@ -259,61 +272,83 @@ TEST(WaylandRun, OutputOfScaleTwo) {
 
 namespace {
 
-// The rate of one run on a fresh sway with `sway_rules`, read from the
-// box's copy; its standard error in `errors`.
-double rate_of_run(const std::string& sway_rules, std::string& errors) {
-    CompositorOptions options;
-    options.sway_rules = sway_rules;
-    Compositor compositor(options);
-    if (!compositor.ok()) ADD_FAILURE() << compositor.failure();
-    Process run({built_binary("boxbench")}, compositor.client_environment());
-    // Nothing asks sway anything while the frames are timed.
-    EXPECT_TRUE(wait_for_window_buffer_gone(run.pid(), 120s)) << "the frames did not end: " << run.errors();
-    if (!compositor.wait_for_focus("Benchgmark-Ergebnis", 120s)) {
-        ADD_FAILURE() << "no result box: " << run.errors();
-        return 0;
+// Where the timed span lies among a run's requests: from the opening tick
+// reading's round trip (wl_display.sync; the clock is read once it is
+// answered) to the closing one's. The frames are the window's last 50,001
+// commits; the span ends early should the window go first.
+struct Span {
+    std::size_t opening = 0, closing = 0;  // indices into the requests
+    std::string failure;
+};
+
+Span timed_span(const std::vector<WaylandRequest>& requests, std::uint32_t window) {
+    Span span;
+    std::vector<std::size_t> commits;
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        if (requests[i].object == window && requests[i].interface == "wl_surface" &&
+            requests[i].opcode == wl_request::surface_commit)
+            commits.push_back(i);
+    if (commits.size() < 50001) {
+        span.failure = "only " + std::to_string(commits.size()) + " commits of the window";
+        return span;
     }
-    // On a busy machine the first keys may reach the box before its
-    // keyboard does: a few tries.
-    const std::regex rate_line("avg-FPS =  ([0-9]+\\.[0-9]) FPS\n");
-    std::string pasted;
-    std::smatch rate;
-    for (int tries = 0; tries < 5 && !std::regex_search(pasted, rate, rate_line); ++tries) {
-        type(compositor, {"-M", "ctrl", "c", "-m", "ctrl"});
-        int code = -1;
-        pasted = compositor.run({"wl-paste", "-n"}, &code);
-    }
-    type(compositor, {"-k", "Return"});
-    EXPECT_TRUE(run.wait(30s)) << "the box must be dismissed";
-    errors = run.errors();
-    if (!std::regex_search(pasted, rate, rate_line)) {
-        ADD_FAILURE() << "no rate in the copy: " << pasted;
-        return 0;
-    }
-    return std::stod(rate[1]);
+    const auto is_sync = [&](std::size_t i) {
+        return requests[i].interface == "wl_display" && requests[i].opcode == wl_request::display_sync;
+    };
+    const std::size_t first_frame = commits[commits.size() - 50001];
+    span.opening = first_frame;
+    while (span.opening > 0 && !is_sync(span.opening)) --span.opening;
+    if (!is_sync(span.opening)) span.failure = "no round trip before the frames";
+    span.closing = commits.back();
+    while (span.closing + 1 < requests.size() && !is_sync(span.closing) &&
+           !(requests[span.closing].object == window && requests[span.closing].opcode == 0))  // wl_surface.destroy
+        ++span.closing;
+    return span;
 }
 
 }  // namespace
 
 // A window nobody looks at (sway puts it on another workspace, where it
-// gets no frame callbacks) is timed as one on screen: the tick barrier
-// does not wait for the compositor to show anything. The margin is wide:
-// only a wait in the timed span crosses it (2 s of frame-callback wait
-// gave a third of the rate). The machine's load comes and goes: shown and
-// hidden runs take turns, and each side's best run counts.
-TEST(WaylandRun, AHiddenWindowGivesTheRateOfAShownOne) {
-    const std::string hide = "for_window [title=\"^Vindarel$\"] move container to workspace 2\n";
-    double shown = 0, hidden = 0;
-    for (int turn = 0; turn < 2; ++turn) {
-        std::string shown_errors, hidden_errors;
-        shown = std::max(shown, rate_of_run("", shown_errors));
-        hidden = std::max(hidden, rate_of_run(hide, hidden_errors));
-        EXPECT_EQ(shown_errors, "");
-        // The rule took: the window never reached the screen.
-        EXPECT_NE(hidden_errors.find("the window did not reach the screen in time"), std::string::npos)
-            << hidden_errors;
-        EXPECT_EQ(hidden_errors.find("drawing stopped"), std::string::npos) << hidden_errors;
-    }
-    EXPECT_GT(hidden, shown / 1.5) << "shown " << shown << " FPS, hidden " << hidden << " FPS";
-    EXPECT_LT(hidden, shown * 1.5) << "shown " << shown << " FPS, hidden " << hidden << " FPS";
+// gets no frame callbacks) is timed as one on screen: nothing between the
+// two tick readings asks when the window was shown, which is the only way
+// the compositor's repaints, and so what the screen shows, could enter the
+// rate. Seen in the requests the program wrote (strace), not in a rate,
+// which the machine's load moves more than any margin could allow for.
+TEST(WaylandRun, AHiddenWindowIsTimedWithoutWaitingForTheScreen) {
+    CompositorOptions options;
+    options.sway_rules = "for_window [title=\"^Vindarel$\"] move container to workspace 2\n";
+    Compositor compositor(options);
+    ASSERT_TRUE(compositor.ok()) << compositor.failure();
+    const std::string trace = temp_file("writes");
+    Process run(traced_writes({built_binary("boxbench")}, trace), compositor.client_environment());
+    ASSERT_TRUE(compositor.wait_for_focus("Benchgmark-Ergebnis", 180s)) << "no result box: " << run.errors();
+    type(compositor, {"-k", "Return"});
+    ASSERT_TRUE(run.wait(30s)) << "the box must be dismissed";
+    EXPECT_EQ(run.exit_code(), 0);
+    // The rule took: the window never reached the screen. The result is a
+    // measurement all the same (a marked one says why on standard error).
+    EXPECT_NE(run.errors().find("the window did not reach the screen in time"), std::string::npos) << run.errors();
+    EXPECT_EQ(run.errors().find("not a measurement"), std::string::npos) << run.errors();
+
+    std::string failure;
+    const std::map<int, WrittenStream> streams = written_streams(read_file(trace), failure);
+    std::remove(trace.c_str());
+    ASSERT_EQ(failure, "");
+    const std::vector<WaylandRequest> requests = wayland_requests(streams, failure);
+    ASSERT_EQ(failure, "");
+    const std::uint32_t window = most_committed_surface(requests);
+    const Span span = timed_span(requests, window);
+    ASSERT_EQ(span.failure, "");
+    const auto asks_when_shown = [&](const WaylandRequest& r) {
+        return (r.object == window && r.interface == "wl_surface" && r.opcode == wl_request::surface_frame) ||
+               (r.interface == "wp_presentation" && r.opcode == wl_request::presentation_feedback &&
+                r.first_argument == window);
+    };
+    // The opening of the window does wait to be shown: the record shows
+    // such a request where the program makes one.
+    long before = 0, inside = 0;
+    for (std::size_t i = 0; i < span.opening; ++i) before += asks_when_shown(requests[i]);
+    for (std::size_t i = span.opening; i <= span.closing; ++i) inside += asks_when_shown(requests[i]);
+    EXPECT_GE(before, 1) << "no frame callback asked for when the window opened";
+    EXPECT_EQ(inside, 0) << "requests between the tick readings that ask when the window was shown";
 }

@@ -3,7 +3,7 @@
 // kwin_wayland: boxbench.exe from window to result box to
 // exit code, and the Win32 frame probe's drawing, read back both inside the
 // program and from the X server, against the in-memory rendering the X11
-// tests use.
+// tests use and against the last box written down as numbers.
 // gtest goes before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 
 #include "tests/support/boxes.h"
 #include "tests/support/compositor.h"
+#include "tests/support/known_boxes.h"
 #include "tests/support/readback.h"
 #include "tests/support/storm.h"
 #include "tests/support/xsession.h"
@@ -251,7 +252,8 @@ TEST_P(WindowsPixels, WindowHoldsExactlyTheRenderedBoxes) {
 
     // And what reached the X server. Wine copies the window's surface to the
     // server on its own schedule; give it a moment.
-    const std::vector<std::uint32_t> want = render_boxes(run_boxes(), 1000, 700);
+    const std::vector<Box> boxes = run_boxes();
+    const std::vector<std::uint32_t> want = render_boxes(boxes, 1000, 700);
     std::string first;
     long wrong = wrong_pixels(x.display(), window, want, 1000, 700, first);
     for (int i = 0; i < 25 && wrong != 0; ++i) {
@@ -259,6 +261,13 @@ TEST_P(WindowsPixels, WindowHoldsExactlyTheRenderedBoxes) {
         wrong = wrong_pixels(x.display(), window, want, 1000, 700, first);
     }
     EXPECT_EQ(wrong, 0) << "first difference at " << first;
+    // The picture above comes from the program's own generator and colour
+    // code; these come from numbers written down.
+    EXPECT_EQ(differences_from_known(boxes), "") << "the expected picture's boxes are not the run's";
+    const auto in_colour = [&](int bx, int by, int width, int height, std::uint32_t colour) {
+        return pixels_in_colour(x.display(), window, bx, by, width, height, colour);
+    };
+    EXPECT_EQ(last_box_on_top(in_colour), "");
 
     probe.kill_now();
     stop_wine(c.dpi);

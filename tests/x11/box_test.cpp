@@ -20,6 +20,7 @@
 #include <regex>
 #include <thread>
 
+#include "tests/support/waits.h"
 #include "tests/support/xsession.h"
 
 namespace {
@@ -267,8 +268,10 @@ TEST(Box, SelectionOwnerAnswersAsTheIcccmAsks) {
     // directly as its old owner it refuses.
     const Atom clipboard = atom("CLIPBOARD");
     XSetSelectionOwner(d, clipboard, paster, CurrentTime);
-    XSync(d, False);
-    std::this_thread::sleep_for(300ms);  // for the box to see its SelectionClear
+    // Once the server names the new owner it has sent the box its
+    // SelectionClear, and the box reads its events in order: the clear is
+    // handled before the request sent below.
+    ASSERT_EQ(XGetSelectionOwner(d, clipboard), paster);
     XEvent request{};
     request.xselectionrequest.type = SelectionRequest;
     request.xselectionrequest.owner = box;
@@ -335,7 +338,19 @@ TEST(Box, KeyboardRemapIsFollowed) {
     int code = -1;
     x.run({"xmodmap", "-e", "keycode " + std::to_string(a_key) + " = Return"}, &code);
     ASSERT_EQ(code, 0);
-    std::this_thread::sleep_for(300ms);
+    // Once the server maps the key to Return it has sent every client its
+    // MappingNotify, and the box reads its events in order: the keys sent
+    // below come after it.
+    ASSERT_TRUE(poll_until(
+        [&] {
+            int per_keycode = 0;
+            KeySym* map = XGetKeyboardMapping(d, static_cast<KeyCode>(a_key), 1, &per_keycode);
+            const bool remapped = map && per_keycode > 0 && map[0] == XK_Return;
+            if (map) XFree(map);
+            return remapped;
+        },
+        5s))
+        << "the server does not map the key to Return";
     send_key(d, box, KeyPress, a_key);
     send_key(d, box, KeyRelease, a_key);
     EXPECT_TRUE(run.wait(10s)) << "the box kept the old keymap";
@@ -407,6 +422,25 @@ Picture picture(Display* display, Drawable drawable, int x, int y, int width, in
     return p;
 }
 
+// The box once painted: the OK button's accent border, drawn after the
+// text area, the band and the text, has reached the server (whose drawing
+// follows the box's requests in order). Empty when it never came.
+Picture painted(Display* display, Window box, const XSession::Geometry& g) {
+    constexpr std::uint32_t accent = 0x0078d7;
+    Picture p;
+    const bool done = poll_until(
+        [&] {
+            p = picture(display, box, 0, 0, g.width, g.height);
+            return std::find(p.pixels.begin(), p.pixels.end(), accent) != p.pixels.end();
+        },
+        10s);
+    if (!done) {
+        ADD_FAILURE() << "the box was not painted within 10 s";
+        return Picture{};
+    }
+    return p;
+}
+
 // Where the dark pixels (the text) of rows [0, rows) lie.
 struct Ink {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
@@ -458,9 +492,8 @@ BoxLook look_of_box(const std::string& resources, const std::vector<std::string>
     Process run(argv, x.name());
     const Window box = box_of(x, run);
     if (box == None) return look;
-    std::this_thread::sleep_for(300ms);  // painted
     const XSession::Geometry g = x.geometry(box);
-    const Picture p = picture(x.display(), box, 0, 0, g.width, g.height);
+    const Picture p = painted(x.display(), box, g);
     look.width = g.width;
     look.height = g.height;
     while (look.text_area_height < p.height && p.at(1, look.text_area_height) == 0xffffff) ++look.text_area_height;

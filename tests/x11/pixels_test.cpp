@@ -1,5 +1,6 @@
 // What the frames leave on the server, read back pixel by pixel, against an
-// in-memory rendering of the same boxes: on 24-, 16- and 30-bit TrueColor
+// in-memory rendering of the same boxes and against the last box written
+// down as numbers: on 24-, 16- and 30-bit TrueColor
 // screens, and with close requests, keys and clicks thrown at the window.
 // gtest goes before Xlib, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "tests/support/boxes.h"
+#include "tests/support/known_boxes.h"
 #include "tests/support/readback.h"
 #include "tests/support/storm.h"
 #include "tests/support/xsession.h"
@@ -48,9 +50,17 @@ TEST_P(Pixels, WindowHoldsExactlyTheRenderedBoxes) {
     ASSERT_EQ(attributes.width, 1000);
     ASSERT_EQ(attributes.height, 700);
     ASSERT_EQ(attributes.depth, c.depth);
+    const std::vector<Box> boxes = run_boxes();
     std::string first;
-    const long wrong = wrong_pixels(x.display(), window, render_boxes(run_boxes(), 1000, 700), 1000, 700, first);
+    const long wrong = wrong_pixels(x.display(), window, render_boxes(boxes, 1000, 700), 1000, 700, first);
     EXPECT_EQ(wrong, 0) << "first difference at " << first;
+    // The picture above comes from the program's own generator and colour
+    // code; these come from numbers written down.
+    EXPECT_EQ(differences_from_known(boxes), "") << "the expected picture's boxes are not the run's";
+    const auto in_colour = [&](int bx, int by, int width, int height, std::uint32_t colour) {
+        return pixels_in_colour(x.display(), window, bx, by, width, height, colour);
+    };
+    EXPECT_EQ(last_box_on_top(in_colour), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Pixels,

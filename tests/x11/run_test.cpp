@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "tests/support/placement.h"
 #include "tests/support/storm.h"
 #include "tests/support/xsession.h"
 
@@ -53,11 +54,7 @@ TEST(Run, WindowThenResultBoxThenExitZero) {
     ASSERT_NE(window, None);
     // Borderless and centred: the client area itself sits at the centred
     // position on the 1280 x 1024 screen, with no frame offset.
-    const XSession::Geometry g = x.geometry(window);
-    EXPECT_EQ(g.width, 1000);
-    EXPECT_EQ(g.height, 700);
-    EXPECT_EQ(g.x, (1280 - 1000) / 2);
-    EXPECT_EQ(g.y, (1024 - 700) / 2);
+    EXPECT_TRUE(centred_run_window(x.geometry(window)));
     EXPECT_EQ(x.property_string(window, "WM_NAME"), "Vindarel");
     EXPECT_EQ(x.property_string(window, "_NET_WM_NAME"), "Vindarel");
     EXPECT_EQ(x.property_string(window, "WM_CLASS"), std::string("boxbench\0Boxbench\0", 18));

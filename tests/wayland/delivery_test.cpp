@@ -1,0 +1,94 @@
+// Every frame goes to the compositor by itself: the program's writes to its
+// connection, seen by the kernel (strace), each carry at most one commit of
+// the window's surface. The compositor cannot show this (it reads a stream,
+// and the closing barrier sends whatever is left), and WAYLAND_DEBUG only
+// says when a request was queued, not when it was sent; so frames gathered
+// in libwayland's buffer and sent every few dozen would pass every other
+// test. On sway and weston.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+
+#include "tests/support/compositor.h"
+#include "tests/support/cpu_time.h"
+#include "tests/support/files.h"
+#include "tests/support/socket_writes.h"
+#include "tests/support/wayland_requests.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The frames: the window's last 50,001 commits (its first ones, while it
+// is being set up, may share a write). How many there were, and the most
+// of them that one write carried, with that write.
+struct Frames {
+    long commits = 0;
+    long most_in_one_write = 0;
+    std::size_t that_write = 0;
+};
+
+Frames frames_per_write(const std::vector<WaylandRequest>& requests) {
+    const std::uint32_t window = most_committed_surface(requests);
+    std::vector<std::size_t> writes;
+    for (const WaylandRequest& r : requests)
+        if (r.object == window && r.interface == "wl_surface" && r.opcode == wl_request::surface_commit)
+            writes.push_back(r.write);
+    Frames f;
+    if (writes.size() > 50001) writes.erase(writes.begin(), writes.end() - 50001);
+    f.commits = static_cast<long>(writes.size());
+    std::map<std::size_t, long> per_write;
+    for (const std::size_t w : writes)
+        if (++per_write[w] > f.most_in_one_write) {
+            f.most_in_one_write = per_write[w];
+            f.that_write = w;
+        }
+    return f;
+}
+
+struct DeliveryCase {
+    const char* name;
+    CompositorKind kind;
+};
+
+void PrintTo(const DeliveryCase& c, std::ostream* os) { *os << c.name; }
+
+class Delivery : public ::testing::TestWithParam<DeliveryCase> {};
+
+TEST_P(Delivery, EveryFrameReachesTheCompositorInAWriteOfItsOwn) {
+    CompositorOptions options;
+    options.kind = GetParam().kind;
+    Compositor compositor(options);
+    ASSERT_TRUE(compositor.ok()) << compositor.failure();
+    const std::string trace = temp_file("writes");
+    const std::string boxbench = built_binary("boxbench");
+    Process run(traced_writes({boxbench}, trace), compositor.client_environment());
+    // The frames are over once the window's buffer is gone. The result box
+    // then waits for a person: strace stops at SIGINT, having written out
+    // its record, and the box is left to the end of the test.
+    const pid_t program = traced_program(run.pid(), boxbench, 30s);
+    ASSERT_GT(program, 0) << "strace started nothing: " << run.errors();
+    ASSERT_TRUE(wait_for_window_buffer_gone(program, 180s)) << "the frames did not end: " << run.errors();
+    kill(run.pid(), SIGINT);
+    ASSERT_TRUE(run.wait(30s)) << "strace did not stop at SIGINT";
+
+    std::string failure;
+    const std::map<int, WrittenStream> streams = written_streams(read_file(trace), failure);
+    std::remove(trace.c_str());
+    ASSERT_EQ(failure, "");
+    const std::vector<WaylandRequest> requests = wayland_requests(streams, failure);
+    ASSERT_EQ(failure, "");
+    const Frames f = frames_per_write(requests);
+    EXPECT_EQ(f.commits, 50001) << "frames committed on the window";
+    EXPECT_EQ(f.most_in_one_write, 1) << "write " << f.that_write << " carried " << f.most_in_one_write << " frames";
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositors, Delivery,
+                         ::testing::Values(DeliveryCase{"Sway", CompositorKind::sway},
+                                           DeliveryCase{"Weston", CompositorKind::weston}),
+                         [](const ::testing::TestParamInfo<DeliveryCase>& info) { return info.param.name; });
+
+}  // namespace
