@@ -58,10 +58,10 @@ void show_message(const char* title, const char* text) {
     if (!mark.empty()) active.write_error(mark.c_str());
 }
 
-void end_platform() {
+void end_platform(int exit_code) {
     for (int number = 0; number < max_windows; ++number) active.close_window(number);
     const std::string report = failure_report(active.name);
     if (!report.empty()) active.write_error(report.c_str());
-    active.end_platform();
-    std::exit(0);  // every backend's end_platform ends the process; this only tells the compiler
+    active.end_platform(exit_code);
+    std::exit(exit_code);  // every backend's end_platform ends the process; this only tells the compiler
 }

@@ -75,9 +75,14 @@ void close_window(int number);
 // error. Where no box can be shown, `text` goes to standard error too.
 void show_message(const char* title, const char* text);
 
+// The line that follows the result unless every frame of the timed span
+// reached a window ready to draw and both tick readings completed (see
+// run_record.h); empty for a complete run.
+std::string result_mark();
+
 // Closes every window still open, reports the failures, releases the
-// services and ends the process with exit code 0.
-[[noreturn]] void end_platform();
+// services and ends the process with `exit_code`.
+[[noreturn]] void end_platform(int exit_code = 0);
 
 // --- Portable pieces the run and the tests use (ranrot.cpp, format.cpp) ---
 
@@ -150,9 +155,9 @@ struct WindowSystem {
     WriteError* write_error;
 
     // Releases the services (the windows are closed already) and ends the
-    // process with exit code 0, or the page's program for good. Never
+    // process with `exit_code`, or the page's program for good. Never
     // returns.
-    using EndPlatform = void();
+    using EndPlatform = void(int exit_code);
     EndPlatform* end_platform;
 };
 

@@ -44,12 +44,11 @@ extern FrameCount frames;
 // closes it.
 void note_tick_reading(bool completed);
 
-// The line that follows the result unless all 50,001 frames of the span
-// were handed over, both readings completed and drawing never stopped;
-// without a line break, empty for a complete run:
+// result_mark() (platform/platform.h) is unmarked only when all 50,001
+// frames of the span were handed over, both readings completed and drawing
+// never stopped; else, without a line break:
 //   boxbench: drawing stopped at frame N of 50001: WHY; the rate above is not a measurement
 //   boxbench: nothing was drawn: WHY; the rate above is not a measurement
-std::string result_mark();
 
 // "boxbench: N <system> failure(s), the first: WHAT", or empty without
 // failures.

@@ -241,14 +241,14 @@ bool connect_to_compositor() {
 void start_platform() {}
 
 // The layer has closed the windows and reported the failures.
-void end_platform() {
+void end_platform(int exit_code) {
     if (conn.display) {
         // A dead connection's proxies are freed with it.
         if (!conn.lost) flush();
         wl_display_disconnect(conn.display);
         conn.display = nullptr;
     }
-    std::exit(0);
+    std::exit(exit_code);
 }
 
 }  // namespace wayland

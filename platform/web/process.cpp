@@ -33,8 +33,9 @@ void write_error(const char* line) { web_write_to_console(line); }
 void start_platform() {}
 
 // The layer has closed the windows and reported the failures. The page
-// keeps the mark where a result was not a measurement.
-void end_platform() {
+// keeps the mark where a result was not a measurement; it has no exit
+// status to give.
+void end_platform(int) {
     const std::string mark = result_mark();
     web_say_on_page(mark.empty() ? "The run is over." : mark.c_str());
     for (;;) web_rest();

@@ -68,10 +68,10 @@ void start_platform() {
 
 // The layer has closed the windows and reported the failures; one that
 // HeapDestroy would add has nobody left to tell.
-void end_platform() {
+void end_platform(int exit_code) {
     if (private_heap) HeapDestroy(private_heap);
     private_heap = nullptr;
-    ExitProcess(0);
+    ExitProcess(static_cast<UINT>(exit_code));
 }
 
 }  // namespace win32

@@ -141,12 +141,12 @@ void start_platform() {
 }
 
 // The layer has closed the windows and reported the failures.
-void end_platform() {
+void end_platform(int exit_code) {
     if (conn.display) {
         if (!conn.lost) XCloseDisplay(conn.display);
         conn.display = nullptr;
     }
-    std::exit(0);
+    std::exit(exit_code);
 }
 
 }  // namespace x11
