@@ -98,8 +98,8 @@ void open_window(int number, int, int, int width, int height, const char* title,
             record_failure("the browser gives the canvas no 2D context");
             return;
         default:
-            record_failure("the browser does not let the page read the canvas back, so no reading of "
-                                   "the clock can wait for the drawing");
+            record_failure("the browser does not let the page read the canvas back, so no reading of the "
+                           "clock can wait for the drawing");
             return;
     }
 }
