@@ -17,7 +17,6 @@ char last_failure[512];
 char span_failure[512];
 
 int tick_readings = 0;
-bool readings_completed = true;
 
 bool stopped = false;
 std::int32_t stopped_at = 0;
@@ -39,18 +38,14 @@ void record_drawing_stopped(const char* why) {
 
 void note_tick_reading(bool completed) {
     if (tick_readings >= 2) return;
-    if (!completed) {
-        readings_completed = false;
-        // The backend says why where it can; this stands in where it did not.
-        record_drawing_stopped("the drawing was not finished when the clock was read");
-    }
+    // The backend says why where it can; this stands in where it did not.
+    if (!completed) record_drawing_stopped("the drawing was not finished when the clock was read");
     if (++tick_readings == 1) frames = FrameCount{};
     if (tick_readings == 2) std::snprintf(span_failure, sizeof span_failure, "%s", last_failure);
 }
 
 std::string result_mark() {
-    const bool complete =
-        tick_readings == 2 && readings_completed && !stopped && frames.handed_over == frames_per_run;
+    const bool complete = tick_readings == 2 && !stopped && frames.handed_over == frames_per_run;
     if (complete) return std::string();
     // Where no frame reached a window, what went wrong with the window says
     // more than what went wrong after it.
