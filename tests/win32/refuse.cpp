@@ -57,7 +57,10 @@ int main(int argc, char** argv) {
     if (!creation) {
         // Once the frames have used some processor time since the window
         // came (starting Wine takes plenty before), ask the run's thread,
-        // through its own queue, to destroy the window.
+        // through its own queue, to destroy the window. A frame costs the
+        // program itself some microseconds (the drawing is the X server's),
+        // so all 50,001 take a few hundred milliseconds of it: 30 is early
+        // in them.
         const DWORD start = GetTickCount();
         HWND window = nullptr;
         long long window_came_at = -1;
@@ -65,7 +68,7 @@ int main(int argc, char** argv) {
         while (!frames_run && GetTickCount() - start < 120000 &&
                WaitForSingleObject(run.hProcess, 0) == WAIT_TIMEOUT) {
             if (!window && (window = FindWindowA(nullptr, "Vindarel"))) window_came_at = cpu_ms(run.hProcess);
-            frames_run = window && cpu_ms(run.hProcess) >= window_came_at + 300;
+            frames_run = window && cpu_ms(run.hProcess) >= window_came_at + 30;
             if (!frames_run) Sleep(10);
         }
         if (!frames_run || !PostMessageA(window, destroy_request, 0, 0)) {
