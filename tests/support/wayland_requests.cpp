@@ -5,6 +5,10 @@
 // text padded to 4.
 #include "wayland_requests.h"
 
+#include <cstdio>
+
+#include "files.h"
+
 namespace {
 
 std::uint32_t word(const std::string& bytes, std::size_t at) {
@@ -79,4 +83,11 @@ std::uint32_t most_committed_surface(const std::vector<WaylandRequest>& requests
             surface = id;
         }
     return surface;
+}
+
+std::vector<WaylandRequest> traced_wayland_requests(const std::string& trace_path, std::string& failure) {
+    const std::map<int, WrittenStream> streams = written_streams(read_file(trace_path), failure);
+    std::remove(trace_path.c_str());
+    if (!failure.empty()) return {};
+    return wayland_requests(streams, failure);
 }

@@ -33,6 +33,9 @@ constexpr std::uint16_t display_sync = 0, display_get_registry = 1, registry_bin
 // with `failure` saying why, when there is none or it cannot be read.
 std::vector<WaylandRequest> wayland_requests(const std::map<int, WrittenStream>& streams, std::string& failure);
 
+// The same, from strace's record at `trace_path`, which then goes.
+std::vector<WaylandRequest> traced_wayland_requests(const std::string& trace_path, std::string& failure);
+
 // The surface committed most often: a run's window, whose 50,001 frames
 // each end in a commit. 0 when no surface was committed.
 std::uint32_t most_committed_surface(const std::vector<WaylandRequest>& requests);

@@ -76,10 +76,7 @@ TEST_P(Delivery, EveryFrameReachesTheCompositorInAWriteOfItsOwn) {
     ASSERT_TRUE(run.wait(30s)) << "strace did not stop at SIGINT";
 
     std::string failure;
-    const std::map<int, WrittenStream> streams = written_streams(read_file(trace), failure);
-    std::remove(trace.c_str());
-    ASSERT_EQ(failure, "");
-    const std::vector<WaylandRequest> requests = wayland_requests(streams, failure);
+    const std::vector<WaylandRequest> requests = traced_wayland_requests(trace, failure);
     ASSERT_EQ(failure, "");
     const Frames f = frames_per_write(requests);
     EXPECT_EQ(f.commits, 50001) << "frames committed on the window";

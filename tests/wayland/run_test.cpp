@@ -331,10 +331,7 @@ TEST(WaylandRun, AHiddenWindowIsTimedWithoutWaitingForTheScreen) {
     EXPECT_EQ(run.errors().find("not a measurement"), std::string::npos) << run.errors();
 
     std::string failure;
-    const std::map<int, WrittenStream> streams = written_streams(read_file(trace), failure);
-    std::remove(trace.c_str());
-    ASSERT_EQ(failure, "");
-    const std::vector<WaylandRequest> requests = wayland_requests(streams, failure);
+    const std::vector<WaylandRequest> requests = traced_wayland_requests(trace, failure);
     ASSERT_EQ(failure, "");
     const std::uint32_t window = most_committed_surface(requests);
     const Span span = timed_span(requests, window);
