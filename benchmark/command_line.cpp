@@ -1,25 +1,61 @@
 // The command line (see command_line.h).
 #include "command_line.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "result.h"
+#include "workload.h"
+
+const char* const program_version = BOXBENCH_VERSION;
+const char* const program_commit = BOXBENCH_COMMIT;
+
 namespace {
 
 const char* const usage =
-    "usage: boxbench [--print] [--help] [--version]\n"
+    "usage: boxbench [--print] [--runs N] [--json FILE] [--help] [--version]\n"
     "Draws 50,001 random boxes on a 1000 x 700 window, one per frame, and gives\n"
     "the average frame rate: in a box, with exit status 0, when no option is given.\n"
-    "  --print    no box: the result line on standard output, followed by a\n"
-    "             line saying why where the rate is not a measurement; exit\n"
-    "             status 0, or 3 for a rate that is not a measurement\n"
-    "  --help     this text\n"
-    "  --version  the program's version, the commit it was built from, and\n"
-    "             the workload it measures\n";
+    "  --print      no box: each run's result line on standard output, followed\n"
+    "               by a line saying why where the rate is not a measurement,\n"
+    "               and at the end the median line \"median: avg-FPS =  ...\"\n"
+    "  --runs N     N whole runs (1 to 100), each with its own window; the box\n"
+    "               gives the median and the spread\n"
+    "  --json FILE  the record of the runs and their conditions, written once\n"
+    "               they are over (\"-\": standard output)\n"
+    "  --help       this text\n"
+    "  --version    the program's version, the commit it was built from, and\n"
+    "               the workload it measures\n"
+    "With --print or --json the exit status is 0 when every run was complete,\n"
+    "3 when any was not (its rate is not a measurement), 4 when the record\n"
+    "could not be written; 2 is a usage error, and nothing ran.\n";
 
-// Raise it only when what is measured changes.
-constexpr int workload_version = 1;
+[[noreturn]] void refuse(const std::string& line) {
+    std::fprintf(stderr, "boxbench: %s\n%s", line.c_str(), usage);
+    std::exit(2);
+}
+
+// The value of `--name VALUE` or `--name=VALUE` at argv[i], or nullptr
+// when argv[i] is not that option; moves i past a separate value.
+const char* value_of(const char* name, int argc, char** argv, int& i) {
+    const std::size_t length = std::strlen(name);
+    if (std::strncmp(argv[i], name, length) != 0) return nullptr;
+    if (argv[i][length] == '=') return argv[i] + length + 1;
+    if (argv[i][length] != '\0') return nullptr;
+    if (i + 1 >= argc) refuse(std::string(name) + " needs a value");
+    return argv[++i];
+}
+
+int runs_of(const char* text) {
+    char* end = nullptr;
+    errno = 0;
+    const long runs = std::strtol(text, &end, 10);
+    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || runs < 1 || runs > 100)
+        refuse(std::string("--runs takes a whole number from 1 to 100, not \"") + text + "\"");
+    return static_cast<int>(runs);
+}
 
 }  // namespace
 
@@ -29,24 +65,50 @@ Options read_options(int argc, char** argv) {
         const char* option = argv[i];
         if (std::strcmp(option, "--print") == 0) {
             options.print = true;
+        } else if (const char* runs = value_of("--runs", argc, argv, i)) {
+            options.runs = runs_of(runs);
+            options.runs_given = true;
+        } else if (const char* path = value_of("--json", argc, argv, i)) {
+            if (*path == '\0') refuse("--json needs a file name, or - for standard output");
+            options.record_path = path;
         } else if (std::strcmp(option, "--help") == 0) {
             std::fputs(usage, stdout);
             std::exit(0);
         } else if (std::strcmp(option, "--version") == 0) {
-            std::printf("boxbench %s (commit %s)\n", BOXBENCH_VERSION, BOXBENCH_COMMIT);
+            std::printf("boxbench %s (commit %s)\n", program_version, program_commit);
             std::printf("workload %d: 50,001 boxes (50,000 counted), RANROT-W seed 250, 1000 x 700\n",
                         workload_version);
             std::exit(0);
         } else {
-            std::fprintf(stderr, "boxbench: unknown option \"%s\"\n%s", option, usage);
-            std::exit(2);
+            refuse(std::string("unknown option \"") + option + "\"");
         }
     }
+    // One stream cannot hold both for a script to read.
+    if (options.print && options.record_path == "-")
+        refuse("--print and --json - would both write to standard output: give --json a file");
     return options;
 }
 
-void print_result(const std::string& text, const std::string& mark) {
-    std::printf("%s\n", text.c_str());
-    if (!mark.empty()) std::printf("%s\n", mark.c_str());
+int exit_status(const Options& options, const std::vector<RunResult>& runs, bool record_written) {
+    if (!options.print && options.record_path.empty()) return 0;
+    if (!record_written) return 4;
+    for (const RunResult& run : runs)
+        if (!run.outcome.complete) return 3;
+    return 0;
+}
+
+void print_run(const RunResult& run) {
+    std::printf("%s\n", run.text.c_str());
+    if (!run.mark.empty()) std::printf("%s\n", run.mark.c_str());
     std::fflush(stdout);
+}
+
+void print_summary(const Summary& summary) {
+    std::printf("median: %s; %s\n", result_text(summary.median).c_str(), summary_line(summary).c_str());
+    std::fflush(stdout);
+}
+
+std::string box_text(const Options& options, const std::vector<RunResult>& runs, const Summary& summary) {
+    if (!options.runs_given) return runs.back().text;
+    return result_text(summary.median) + "\n" + summary_line(summary);
 }

@@ -1,26 +1,43 @@
 // What the command line may ask of the run. With nothing on it the run is
-// the one it always was: the result in a box, exit status 0. Options only
-// add, for scripts and harnesses.
+// the one it always was: one run, the result in a box, exit status 0.
+// Options only add, for scripts and harnesses.
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "record.h"
+#include "summary.h"
 
 struct Options {
-    // The result on standard output instead of a box, and an exit status
-    // that says whether it is a measurement.
+    // The results on standard output instead of a box, and an exit status
+    // that says whether they are measurements.
     bool print = false;
+    // Whole runs one after another, each with its own window.
+    int runs = 1;
+    bool runs_given = false;
+    // Where the record goes ("-": standard output); empty for none.
+    std::string record_path;
 };
 
 // The options of argv. --help and --version answer on standard output and
-// end the process with 0; anything else that is not an option here ends it
-// with 2, one line naming it and the usage on standard error, before
-// anything is run.
+// end the process with 0; anything else that is not an option here, or an
+// option's value out of bounds, ends it with 2, one line naming it and the
+// usage on standard error, before anything is run.
 Options read_options(int argc, char** argv);
 
-// The exit status of a --print run: 3 where `mark` says the rate is not a
-// measurement, else 0.
-constexpr int printed_status(const std::string& mark) { return mark.empty() ? 0 : 3; }
+// The exit status once the runs are over. Without --print or --json, 0
+// whatever happened; with either, 3 where any run was marked, 4 where the
+// record could not be written, else 0.
+int exit_status(const Options& options, const std::vector<RunResult>& runs, bool record_written);
 
-// The result line, and the mark after it where there is one, on standard
-// output.
-void print_result(const std::string& text, const std::string& mark);
+// One run's result line on standard output, and its mark after it where
+// there is one.
+void print_run(const RunResult& run);
+
+// The last line of --print: "median: avg-FPS =  X FPS; " and the summary.
+void print_summary(const Summary& summary);
+
+// The box's text: the result line, for several runs of the median, with
+// the summary under it.
+std::string box_text(const Options& options, const std::vector<RunResult>& runs, const Summary& summary);

@@ -1,34 +1,56 @@
 // boxbench: opens a window, draws 50,001 random boxes on it one per frame,
 // and shows the average frame rate. Read top to bottom: this is the run.
-// (The command line only adds: command_line.h.)
+// (The command line only adds: command_line.h; without options it is one
+// run and its box.)
+#include <string>
+#include <vector>
+
 #include "command_line.h"
 #include "frames.h"
 #include "platform/platform.h"
+#include "record.h"
 #include "result.h"
 #include "run_state.h"
+#include "summary.h"
 
 std::int32_t start_ticks;
 std::int32_t end_ticks;
 
 int main(int argc, char** argv) {
     const Options options = read_options(argc, argv);
+    std::vector<RunResult> runs;
+    runs.reserve(options.runs);
 
     start_platform();
-    open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
+    for (int run = 0; run < options.runs; ++run) {
+        begin_run();
+        open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
 
-    start_ticks = read_ticks();
-    run_frames();
-    end_ticks = read_ticks();
+        start_ticks = read_ticks();
+        run_frames();
+        end_ticks = read_ticks();
 
-    close_window(0);
-
-    const std::string text = result_text(frame_rate(start_ticks, end_ticks));
-    if (options.print) {
-        const std::string mark = result_mark();
-        print_result(text, mark);
-        end_platform(printed_status(mark));
+        close_window(0);
+        runs.push_back(finish_run(start_ticks, end_ticks));
+        if (options.print) print_run(runs.back());
     }
-    show_message("Benchgmark-Ergebnis", text.c_str());
+    const Summary summary = summarize(rates_of(runs));
 
-    end_platform();
+    // The record is written once the runs are over, whole or not at all;
+    // the result is given either way.
+    bool recorded = true;
+    if (!options.record_path.empty()) {
+        std::string error;
+        recorded = write_whole_file(options.record_path, record_text(runs, summary), error);
+        if (!recorded)
+            report_error(("boxbench: the record could not be written to \"" + options.record_path + "\": " + error).c_str());
+    }
+
+    if (options.print) {
+        print_summary(summary);
+        end_platform(exit_status(options, runs, recorded));
+    }
+    show_message("Benchgmark-Ergebnis", box_text(options, runs, summary).c_str());
+
+    end_platform(exit_status(options, runs, recorded));
 }

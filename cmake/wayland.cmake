@@ -33,6 +33,7 @@ target_link_libraries(wayland_protocols PUBLIC PkgConfig::WAYLAND)
 add_library(boxbench_wayland STATIC
   platform/wayland/buffer.cpp
   platform/wayland/clipboard.cpp
+  platform/wayland/conditions.cpp
   platform/wayland/display.cpp
   platform/wayland/drawing.cpp
   platform/wayland/input.cpp
@@ -40,4 +41,4 @@ add_library(boxbench_wayland STATIC
   platform/wayland/ticks.cpp
   platform/wayland/window.cpp)
 target_include_directories(boxbench_wayland PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(boxbench_wayland PUBLIC boxbench_core wayland_protocols PkgConfig::WAYLAND_EXTRAS)
+target_link_libraries(boxbench_wayland PUBLIC boxbench_core boxbench_linux_machine wayland_protocols PkgConfig::WAYLAND_EXTRAS)

@@ -5,6 +5,7 @@
 # WebAssembly inlined, which goes into the page to make boxbench.html.
 # emscripten's own toolchain file names the programs *.js.
 add_library(boxbench_web STATIC
+  platform/web/conditions.cpp
   platform/web/drawing.cpp
   platform/web/message_box.cpp
   platform/web/process.cpp

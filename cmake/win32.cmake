@@ -18,6 +18,7 @@ add_link_options($<$<CONFIG:Release,MinSizeRel>:-s> -Wl,--no-insert-timestamp)
 set(CMAKE_WIN32_EXECUTABLE ON)
 
 add_library(boxbench_win32 STATIC
+  platform/win32/conditions.cpp
   platform/win32/drawing.cpp
   platform/win32/message_box.cpp
   platform/win32/process.cpp

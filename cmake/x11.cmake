@@ -6,6 +6,7 @@ pkg_check_modules(XFT REQUIRED IMPORTED_TARGET xft)
 
 add_library(boxbench_x11 STATIC
   platform/x11/clipboard.cpp
+  platform/x11/conditions.cpp
   platform/x11/display.cpp
   platform/x11/drawing.cpp
   platform/x11/message_box.cpp
@@ -14,4 +15,4 @@ add_library(boxbench_x11 STATIC
   platform/x11/window.cpp
   platform/x11/window_manager.cpp)
 target_include_directories(boxbench_x11 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(boxbench_x11 PUBLIC boxbench_core X11::X11 X11::Xrandr PkgConfig::XFT)
+target_link_libraries(boxbench_x11 PUBLIC boxbench_core boxbench_linux_machine X11::X11 X11::Xrandr PkgConfig::XFT)

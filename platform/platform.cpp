@@ -4,7 +4,10 @@
 #include "platform/platform.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/run_record.h"
 #include "platform/window_systems.h"
@@ -57,6 +60,20 @@ void show_message(const char* title, const char* text) {
     if (!active.show_message(title, full.c_str())) active.write_error(text);
     if (!mark.empty()) active.write_error(mark.c_str());
 }
+
+Conditions read_conditions() {
+    Conditions window_system = {{"name", active.name}};
+    Conditions machine = Conditions::object();
+    active.read_conditions(window_system, machine);
+    char utc[32] = "";
+    const std::time_t now = std::time(nullptr);
+    if (const std::tm* t = std::gmtime(&now)) std::strftime(utc, sizeof utc, "%Y-%m-%dT%H:%M:%SZ", t);
+    return {{"window_system", window_system}, {"machine", machine}, {"time_utc", utc}};
+}
+
+const char* window_system_build() { return active.build; }
+
+void report_error(const char* line) { active.write_error(line); }
 
 void end_platform(int exit_code) {
     for (int number = 0; number < max_windows; ++number) active.close_window(number);

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 // How a window is framed. Popup: no caption, no frame, no system menu,
 // centred on the primary screen (the requested position is ignored).
 enum class WindowStyle { popup_centred };
@@ -77,8 +79,48 @@ void show_message(const char* title, const char* text);
 
 // The line that follows the result unless every frame of the timed span
 // reached a window ready to draw and both tick readings completed (see
-// run_record.h); empty for a complete run.
+// run_record.h); empty for a complete run. After several runs, one line
+// for each run that was marked, "boxbench: run K of N: ...".
 std::string result_mark();
+
+// --- Several runs in one process (--runs) ---
+
+// Starts the record of a run, before its window is opened: the frame
+// count, the tick readings and where drawing stopped start again; the
+// failures stay for the report at the end. A process that never calls it
+// makes one run.
+void begin_run();
+
+// How the run since begin_run() went, as its mark tells it.
+struct RunOutcome {
+    bool complete;
+    std::int32_t frames_drawn;  // handed over on a window ready to draw
+    std::int32_t stop_frame;    // the first frame that did not reach a window; 0 when complete
+    std::string reason;         // why, in the mark's words; empty when complete
+};
+RunOutcome run_outcome();
+
+// The mark of the run since begin_run() alone, empty when it is complete.
+std::string run_mark();
+
+// --- The conditions of a run, for its record (--json) ---
+
+// What a record says about where it was measured, read from the system
+// only when a record is asked for, once the runs are over:
+//   {"window_system": {"name": ..., what this window system tells},
+//    "machine": {"cpu_model", "cpu_count", "os", "kernel"},
+//    "time_utc": "2026-12-14T18:03:37Z"}
+// What cannot be read is null. docs/record.schema.json has every field.
+using Conditions = nlohmann::ordered_json;
+Conditions read_conditions();
+
+// The build the record names: "x11" or "wayland" (whichever the Linux
+// program chose at start), "win32", "web".
+const char* window_system_build();
+
+// Writes one line (no line break in it) to standard error, or where this
+// system keeps what would go there.
+void report_error(const char* line);
 
 // Closes every window still open, reports the failures, releases the
 // services and ends the process with `exit_code`.
@@ -115,6 +157,9 @@ struct WindowSystem {
     // The window system's name in the failure report: "X11", "Wayland".
     const char* name;
 
+    // Its name in a record's "build": "x11", "wayland", "win32", "web".
+    const char* build;
+
     using StartPlatform = void();
     StartPlatform* start_platform;
 
@@ -148,6 +193,12 @@ struct WindowSystem {
     // mark); true when it was shown and then dismissed.
     using ShowMessage = bool(const char* title, const char* text);
     ShowMessage* show_message;
+
+    // Fills the record's "window_system" and "machine" objects (see
+    // read_conditions() above), each field read from the system or null;
+    // nothing here may fail the run or end the process.
+    using ReadConditions = void(Conditions& window_system, Conditions& machine);
+    ReadConditions* read_conditions;
 
     // Writes one line to standard error, or where this system keeps it
     // (the browser's console); `line` has no line break.

@@ -3,6 +3,7 @@
 #include "platform/run_record.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -21,6 +22,24 @@ int tick_readings = 0;
 bool stopped = false;
 std::int32_t stopped_at = 0;
 char stopped_reason[512];
+
+// The marks of the runs before this one, empty for a complete run.
+std::vector<std::string> earlier_marks;
+bool run_begun = false;
+
+// Why the run since begin_run() is not complete, or nullptr when it is.
+const char* incompleteness() {
+    const bool complete = tick_readings == 2 && !stopped && frames.handed_over == frames_per_run;
+    if (complete) return nullptr;
+    // Where no frame reached a window, what went wrong with the window says
+    // more than what went wrong after it.
+    const char* failure = span_failure[0] ? span_failure : nullptr;
+    const char* stop = stopped ? stopped_reason : nullptr;
+    const char* why = tick_readings < 2         ? "the run's clock was not read twice"
+                      : frames.handed_over == 0 ? (failure ? failure : stop)
+                                                : (stop ? stop : failure);
+    return why ? why : "no window was open to draw on";
+}
 
 }  // namespace
 
@@ -44,24 +63,47 @@ void note_tick_reading(bool completed) {
     if (tick_readings == 2) std::snprintf(span_failure, sizeof span_failure, "%s", last_failure);
 }
 
-std::string result_mark() {
-    const bool complete = tick_readings == 2 && !stopped && frames.handed_over == frames_per_run;
-    if (complete) return std::string();
-    // Where no frame reached a window, what went wrong with the window says
-    // more than what went wrong after it.
-    const char* failure = span_failure[0] ? span_failure : nullptr;
-    const char* stop = stopped ? stopped_reason : nullptr;
-    const char* why = tick_readings < 2         ? "the run's clock was not read twice"
-                      : frames.handed_over == 0 ? (failure ? failure : stop)
-                                                : (stop ? stop : failure);
-    if (!why) why = "no window was open to draw on";
-    const std::string tail = std::string(why) + "; the rate above is not a measurement";
-    if (frames.handed_over == 0) return "boxbench: nothing was drawn: " + tail;
+void begin_run() {
+    if (run_begun) earlier_marks.push_back(run_mark());
+    run_begun = true;
+    frames = FrameCount{};
+    tick_readings = 0;
+    stopped = false;
+    stopped_at = 0;
+    stopped_reason[0] = last_failure[0] = span_failure[0] = '\0';
+}
+
+RunOutcome run_outcome() {
+    const char* why = incompleteness();
+    if (!why) return {true, frames.handed_over, 0, std::string()};
     // Without a word from the backend, the frames stopped reaching the
     // window after the last that did.
-    const std::int32_t at = stopped ? stopped_at : frames.handed_over + 1;
-    return "boxbench: drawing stopped at frame " + std::to_string(at) + " of " + std::to_string(frames_per_run) +
-           ": " + tail;
+    const std::int32_t at = frames.handed_over == 0 ? 1 : stopped ? stopped_at : frames.handed_over + 1;
+    return {false, frames.handed_over, at, why};
+}
+
+std::string run_mark() {
+    const RunOutcome outcome = run_outcome();
+    if (outcome.complete) return std::string();
+    const std::string tail = outcome.reason + "; the rate above is not a measurement";
+    if (outcome.frames_drawn == 0) return "boxbench: nothing was drawn: " + tail;
+    return "boxbench: drawing stopped at frame " + std::to_string(outcome.stop_frame) + " of " +
+           std::to_string(frames_per_run) + ": " + tail;
+}
+
+std::string result_mark() {
+    if (earlier_marks.empty()) return run_mark();
+    // Several runs: one line for each that was marked, saying which.
+    std::vector<std::string> marks = earlier_marks;
+    marks.push_back(run_mark());
+    const std::string of = " of " + std::to_string(marks.size()) + ": ";
+    std::string lines;
+    for (std::size_t run = 0; run < marks.size(); ++run) {
+        if (marks[run].empty()) continue;
+        if (!lines.empty()) lines += '\n';
+        lines += "boxbench: run " + std::to_string(run + 1) + of + marks[run].substr(std::string("boxbench: ").size());
+    }
+    return lines;
 }
 
 std::string failure_report(const char* system_name) {

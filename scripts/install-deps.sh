@@ -40,9 +40,10 @@ packages_for() {
     case "$1" in
         x11) echo cmake make g++ pkg-config python3 libx11-dev libxft-dev libxrandr-dev libgtest-dev \
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core libxtst-dev \
-                  xfce4-settings dbus-daemon zlib1g-dev desktop-file-utils strace ;;
+                  xfce4-settings dbus-daemon zlib1g-dev desktop-file-utils strace \
+                  nlohmann-json3-dev python3-jsonschema ;;
         windows) echo g++-mingw-w64-i686-win32 mingw-w64-i686-dev googletest wine wine32:i386 wine32-preloader:i386 wine64 \
-                  zip unzip ;;
+                  zip unzip nlohmann-json3-dev python3-jsonschema ;;
         bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \
                     sway xwayland weston mutter kwin-wayland dbus-daemon libpixman-1-dev g++-mingw-w64-x86-64-win32 \
                     mingw-w64-x86-64-dev wine64 ;;
@@ -53,11 +54,11 @@ packages_for() {
                        sway xwayland mutter kwin-wayland cage clipman ;;
         deb) echo build-essential debhelper dpkg-dev fakeroot cmake pkgconf libx11-dev libxrandr-dev libxft-dev \
                   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
-                  zlib1g-dev lintian appstream desktop-file-utils man-db groff-base python3 \
+                  zlib1g-dev nlohmann-json3-dev lintian appstream desktop-file-utils man-db groff-base python3 \
                   xvfb xauth openbox xdotool xclip x11-utils ;;
         docs) echo graphviz ;;
         # npm comes with nodejs where nodejs is NodeSource's build.
-        web) echo emscripten chromium firefox-esr nodejs g++ fonts-dejavu-core python3
+        web) echo emscripten chromium firefox-esr nodejs g++ fonts-dejavu-core python3 nlohmann-json3-dev python3-jsonschema
              command -v npm >/dev/null || echo npm ;;
         qemu) echo qemu-user-static ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;

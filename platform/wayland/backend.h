@@ -112,6 +112,7 @@ WindowSystem::FillBox fill_box;
 WindowSystem::EndDrawing end_drawing;
 WindowSystem::CloseWindow close_window;
 WindowSystem::ShowMessage show_message;
+WindowSystem::ReadConditions read_conditions;
 WindowSystem::EndPlatform end_platform;
 
 }  // namespace wayland

@@ -18,6 +18,7 @@ bool connect_to_compositor();
 
 inline constexpr WindowSystem window_system = {
     .name = "Wayland",
+    .build = "wayland",
     .start_platform = start_platform,      // display.cpp
     .open_window = open_window,            // window.cpp
     .read_ticks = read_ticks,              // ticks.cpp
@@ -27,6 +28,7 @@ inline constexpr WindowSystem window_system = {
     .end_drawing = end_drawing,            // drawing.cpp
     .close_window = close_window,          // window.cpp
     .show_message = show_message,          // message_box.cpp
+    .read_conditions = read_conditions,    // conditions.cpp
     .write_error = write_standard_error,   // platform/standard_error.cpp
     .end_platform = end_platform,          // display.cpp
 };

@@ -45,6 +45,7 @@ WindowSystem::FillBox fill_box;
 WindowSystem::EndDrawing end_drawing;
 WindowSystem::CloseWindow close_window;
 WindowSystem::ShowMessage show_message;
+WindowSystem::ReadConditions read_conditions;
 WindowSystem::WriteError write_error;
 WindowSystem::EndPlatform end_platform;
 

@@ -8,6 +8,7 @@ namespace win32 {
 
 inline constexpr WindowSystem window_system = {
     .name = "Win32",
+    .build = "win32",
     .start_platform = start_platform,  // process.cpp
     .open_window = open_window,        // window.cpp
     .read_ticks = read_ticks,          // ticks.cpp
@@ -17,6 +18,7 @@ inline constexpr WindowSystem window_system = {
     .end_drawing = end_drawing,        // drawing.cpp
     .close_window = close_window,      // window.cpp
     .show_message = show_message,      // message_box.cpp
+    .read_conditions = read_conditions,// conditions.cpp
     .write_error = write_error,        // process.cpp
     .end_platform = end_platform,      // process.cpp
 };

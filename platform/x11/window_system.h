@@ -9,6 +9,7 @@ namespace x11 {
 
 inline constexpr WindowSystem window_system = {
     .name = "X11",
+    .build = "x11",
     .start_platform = start_platform,      // display.cpp
     .open_window = open_window,            // window.cpp
     .read_ticks = read_ticks,              // ticks.cpp
@@ -18,6 +19,7 @@ inline constexpr WindowSystem window_system = {
     .end_drawing = end_drawing,            // drawing.cpp
     .close_window = close_window,          // window.cpp
     .show_message = show_message,          // message_box.cpp
+    .read_conditions = read_conditions,    // conditions.cpp
     .write_error = write_standard_error,   // platform/standard_error.cpp
     .end_platform = end_platform,          // display.cpp
 };

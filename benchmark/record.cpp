@@ -1,0 +1,119 @@
+// The record (see record.h).
+#include "record.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+#include "result.h"
+#include "workload.h"
+
+namespace {
+
+// JSON has no infinity: a run that took no time has no rate.
+Conditions rate_value(double rate) { return std::isfinite(rate) ? Conditions(rate) : Conditions(nullptr); }
+
+Conditions run_value(const RunResult& run) {
+    const RunOutcome& o = run.outcome;
+    return {{"rate", rate_value(run.rate)},
+            {"elapsed_ms", run.elapsed_ms},
+            {"result", run.text},
+            {"complete", o.complete},
+            {"frames_drawn", o.frames_drawn},
+            {"stop_frame", o.complete ? Conditions(nullptr) : Conditions(o.stop_frame)},
+            {"reason", o.complete ? Conditions(nullptr) : Conditions(o.reason)}};
+}
+
+Conditions summary_value(const Summary& s) {
+    Conditions interval = nullptr;
+    if (s.interval)
+        interval = {{"confidence", s.interval->confidence},
+                    {"low", s.interval->low},
+                    {"high", s.interval->high},
+                    {"method", "order statistics"}};
+    return {{"runs", s.runs},
+            {"complete_runs", s.complete_runs},
+            {"over", s.over_complete_runs ? "complete runs" : "all runs"},
+            {"median", rate_value(s.median)},
+            {"lowest", rate_value(s.lowest)},
+            {"highest", rate_value(s.highest)},
+            {"interval", interval},
+            {"interval_note", s.interval ? Conditions(nullptr) : Conditions(s.interval_note)}};
+}
+
+bool replace(const std::string& from, const std::string& to) {
+#if defined(_WIN32)
+    // Windows' rename does not replace an existing file.
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#endif
+}
+
+}  // namespace
+
+RunResult finish_run(std::int32_t start_ticks, std::int32_t end_ticks) {
+    const double rate = frame_rate(start_ticks, end_ticks);
+    return {rate, elapsed_ms(start_ticks, end_ticks), result_text(rate), run_outcome(), run_mark()};
+}
+
+std::vector<RunRate> rates_of(const std::vector<RunResult>& runs) {
+    std::vector<RunRate> rates;
+    for (const RunResult& run : runs) rates.push_back({run.rate, run.outcome.complete});
+    return rates;
+}
+
+std::string record_text(const std::vector<RunResult>& runs, const Summary& summary) {
+    Conditions all_runs = Conditions::array();
+    for (const RunResult& run : runs) all_runs.push_back(run_value(run));
+    const Conditions record = {
+        {"format", "boxbench-record"},
+        {"format_version", 1},
+        {"program", {{"version", program_version}, {"commit", program_commit}, {"build", window_system_build()}}},
+        {"workload",
+         {{"version", workload_version},
+          {"boxes", 50001},
+          {"counted", 50000},
+          {"generator", "RANROT-W"},
+          {"seed", 250},
+          {"width", 1000},
+          {"height", 700}}},
+        {"runs", all_runs},
+        {"summary", summary_value(summary)},
+        {"conditions", read_conditions()}};
+    return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+bool write_whole_file(const std::string& path, const std::string& text, std::string& error) {
+    if (path == "-") {
+        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+        if (!written) error = std::strerror(errno);
+        return written;
+    }
+    const std::string partial = path + ".partial";
+    std::FILE* file = std::fopen(partial.c_str(), "wb");
+    if (!file) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    written = std::fflush(file) == 0 && written;
+    if (!written) error = std::strerror(errno);
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        error = std::strerror(errno);
+    }
+    if (written && !replace(partial, path)) {
+        written = false;
+        error = std::strerror(errno);
+    }
+    if (!written) std::remove(partial.c_str());
+    return written;
+}

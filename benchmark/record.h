@@ -1,0 +1,35 @@
+// The record of an invocation (--json): what each run measured, their
+// summary, and the conditions they ran under, as docs/record.schema.json
+// describes it and docs/results.md explains it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "summary.h"
+
+// One run as the record and --print give it.
+struct RunResult {
+    double rate;
+    double elapsed_ms;
+    std::string text;  // the result line, as the box shows it
+    RunOutcome outcome;
+    std::string mark;  // the line after it, empty for a complete run
+};
+
+// The run just over, from its tick readings and the layer's record.
+RunResult finish_run(std::int32_t start_ticks, std::int32_t end_ticks);
+
+// Its rates and completeness, for the summary.
+std::vector<RunRate> rates_of(const std::vector<RunResult>& runs);
+
+// The record's text, one line, with the conditions read from the system
+// now; every string in it is valid JSON whatever bytes the system gave
+// (invalid UTF-8 is replaced).
+std::string record_text(const std::vector<RunResult>& runs, const Summary& summary);
+
+// Writes `text` to `path` whole or not at all: a temporary file beside it,
+// then renamed over it; "-" is standard output. False, with `error` saying
+// what went wrong in the system's words, when it could not.
+bool write_whole_file(const std::string& path, const std::string& text, std::string& error);

@@ -1,0 +1,98 @@
+// What the record says about the X server and its desktop: the server's
+// vendor and release, whether it is Xwayland, the window manager and any
+// compositing manager, the screen and Xft.dpi. Read once the runs are
+// over, on the run's own connection.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "backend.h"
+#include "platform/linux_machine.h"
+
+namespace x11 {
+
+namespace {
+
+// The window manager's check window may be stale (a window manager that
+// has gone leaves its property behind), and asking after it then gives a
+// BadWindow that is no failure of the run: such errors are not recorded.
+int ignore_error(Display*, XErrorEvent*) { return 0; }
+
+// The one window a property of `on` names, or None.
+Window window_property(Window on, Atom property) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Window found = None;
+    if (XGetWindowProperty(conn.display, on, property, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && type == XA_WINDOW && format == 32 && count == 1)
+        found = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+    if (data) XFree(data);
+    return found;
+}
+
+// The running window manager's own name (EWMH: _NET_WM_NAME of the window
+// _NET_SUPPORTING_WM_CHECK names, which names itself), or null.
+Conditions window_manager_name() {
+    const Window check = window_property(conn.root, conn.atoms.net_supporting_wm_check);
+    if (check == None || window_property(check, conn.atoms.net_supporting_wm_check) != check) return nullptr;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Conditions name = nullptr;
+    if (XGetWindowProperty(conn.display, check, conn.atoms.net_wm_name, 0, 256, False, conn.atoms.utf8_string,
+                           &type, &format, &count, &after, &data) == Success &&
+        data && format == 8)
+        name = std::string(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return name;
+}
+
+bool compositing_manager_running() {
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(conn.screen);
+    const Atom atom = XInternAtom(conn.display, selection.c_str(), False);
+    return XGetSelectionOwner(conn.display, atom) != None;
+}
+
+Conditions xft_dpi() {
+    const char* value = XGetDefault(conn.display, "Xft", "dpi");
+    if (!value) return nullptr;
+    char* end = nullptr;
+    const double dpi = std::strtod(value, &end);
+    return end != value && dpi > 0 ? Conditions(dpi) : Conditions(nullptr);
+}
+
+}  // namespace
+
+void read_conditions(Conditions& window_system, Conditions& machine) {
+    read_linux_machine(machine);
+    window_system["display"] = conn.display ? Conditions(DisplayString(conn.display)) : Conditions(nullptr);
+    for (const char* field : {"server_vendor", "server_release", "xwayland", "window_manager",
+                              "compositing_manager", "screen", "xft_dpi"})
+        window_system[field] = nullptr;
+    if (!connected()) return;
+
+    XSync(conn.display, False);
+    const auto recording = XSetErrorHandler(ignore_error);
+    window_system["server_vendor"] = ServerVendor(conn.display);
+    window_system["server_release"] = VendorRelease(conn.display);
+    int opcode, event, error;
+    window_system["xwayland"] = XQueryExtension(conn.display, "XWAYLAND", &opcode, &event, &error) == True;
+    window_system["window_manager"] = window_manager_name();
+    window_system["compositing_manager"] = compositing_manager_running();
+    window_system["screen"] = {{"width", DisplayWidth(conn.display, conn.screen)},
+                               {"height", DisplayHeight(conn.display, conn.screen)},
+                               {"depth", DefaultDepth(conn.display, conn.screen)}};
+    window_system["xft_dpi"] = xft_dpi();
+    XSync(conn.display, False);
+    XSetErrorHandler(recording);
+}
+
+}  // namespace x11
