@@ -1,11 +1,13 @@
 // What the record says about the X server and its desktop: the server's
-// vendor and release, whether it is Xwayland, the window manager and any
+// process, vendor and release, whether it is Xwayland, the window manager and any
 // compositing manager, the screen and Xft.dpi. Read once the runs are
 // over, on the run's own connection.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -61,6 +63,19 @@ bool compositing_manager_running() {
     return XGetSelectionOwner(conn.display, atom) != None;
 }
 
+// The server's process name (Xorg, Xvfb, Xwayland), from the peer of a
+// local connection; null over TCP or where the peer is in another PID
+// namespace.
+Conditions server_process() {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(ConnectionNumber(conn.display), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0)
+        return nullptr;
+    std::ifstream comm("/proc/" + std::to_string(peer.pid) + "/comm");
+    std::string name;
+    return std::getline(comm, name) && !name.empty() ? Conditions(name) : Conditions(nullptr);
+}
+
 Conditions xft_dpi() {
     const char* value = XGetDefault(conn.display, "Xft", "dpi");
     if (!value) return nullptr;
@@ -74,13 +89,14 @@ Conditions xft_dpi() {
 void read_conditions(Conditions& window_system, Conditions& machine) {
     read_linux_machine(machine);
     window_system["display"] = conn.display ? Conditions(DisplayString(conn.display)) : Conditions(nullptr);
-    for (const char* field : {"server_vendor", "server_release", "xwayland", "window_manager",
+    for (const char* field : {"server_process", "server_vendor", "server_release", "xwayland", "window_manager",
                               "compositing_manager", "screen", "xft_dpi"})
         window_system[field] = nullptr;
     if (!connected()) return;
 
     XSync(conn.display, False);
     const auto recording = XSetErrorHandler(ignore_error);
+    window_system["server_process"] = server_process();
     window_system["server_vendor"] = ServerVendor(conn.display);
     window_system["server_release"] = VendorRelease(conn.display);
     int opcode, event, error;
