@@ -70,7 +70,9 @@ void begin_run() {
     tick_readings = 0;
     stopped = false;
     stopped_at = 0;
-    stopped_reason[0] = last_failure[0] = span_failure[0] = '\0';
+    // The last failure stays: one from the start (no display) is every
+    // run's reason.
+    stopped_reason[0] = span_failure[0] = '\0';
 }
 
 RunOutcome run_outcome() {

@@ -1,70 +1,180 @@
 // The command line as a script meets it: boxbench --print on a real X
-// server under openbox ends by itself with the result on standard output
-// and an exit status that says whether it is a measurement; --help and
-// --version answer; anything else is refused before anything runs.
+// server under openbox ends by itself with the results on standard output
+// and an exit status that says whether they are measurements; --runs makes
+// whole runs one after another; --json leaves a record of them and of the
+// server they ran on, whole or not at all; --help and --version answer;
+// anything else is refused before anything runs.
 #include <gtest/gtest.h>
+// gtest before Xlib: Xlib's macros (None, Bool) break gtest's templates.
+#include <X11/Xlib.h>
+#include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 
 #include "tests/support/cpu_time.h"
+#include "tests/support/files.h"
+#include "tests/support/records.h"
 #include "tests/support/xsession.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using nlohmann::json;
 
 // Processor time boxbench has used once its frames are running.
 constexpr long frames_running_cpu_ms = 60;
 
-enum class Server { own, none, killed_during_frames };
+enum class Server { openbox, bare, none, killed_during_frames };
+
+// Where --json goes: nowhere, a fresh file the test reads, or a path that
+// cannot take it.
+enum class Record { none, file, into_missing_folder, over_a_folder };
 
 struct Invocation {
     const char* name;
     std::vector<std::string> arguments;
-    Server server = Server::own;
+    Server server = Server::openbox;
     int exit_code = 0;
     const char* output = nullptr;  // the whole of standard output, a pattern
-    const char* errors = nullptr;  // what standard error starts with, a pattern; nullptr: empty
+    std::string errors;            // what standard error starts with, a pattern; empty: nothing
+    Record record = Record::none;
+    // What the record must say, beside being valid.
+    std::function<void(const json& record, XSession* x)> check;
 };
 
 void PrintTo(const Invocation& c, std::ostream* os) { *os << c.name; }
 
-const char* const result = "avg-FPS =  [0-9]+\\.[0-9] FPS\n";
+#define RESULT "avg-FPS =  [0-9]+\\.[0-9] FPS\n"
+#define ANY_RESULT "avg-FPS =  [0-9.inf]+ FPS\n"
+#define SUMMARY(runs) "median: avg-FPS =  [0-9.inf]+ FPS; " runs ", lowest [0-9.inf]+, highest [0-9.inf]+ FPS; 95 % interval of the median: "
+
+// The record's median is the middle of its complete runs' rates, and the
+// printed median line shows it.
+void expect_middle_rate_is_the_median(const json& record) {
+    std::vector<double> rates;
+    for (const json& run : record["runs"]) rates.push_back(run["rate"].get<double>());
+    std::sort(rates.begin(), rates.end());
+    EXPECT_EQ(record["summary"]["median"].get<double>(), rates[rates.size() / 2]);
+    EXPECT_EQ(record["summary"]["lowest"].get<double>(), rates.front());
+    EXPECT_EQ(record["summary"]["highest"].get<double>(), rates.back());
+}
+
+// What the server and its window manager are, as the test's own
+// connection sees them.
+void expect_the_server_as_it_is(const json& ws, XSession* x, const json& window_manager) {
+    EXPECT_EQ(ws["name"], "X11");
+    EXPECT_EQ(ws["server_process"], "Xvfb");
+    EXPECT_EQ(ws["server_vendor"], ServerVendor(x->display()));
+    EXPECT_EQ(ws["server_release"], VendorRelease(x->display()));
+    EXPECT_EQ(ws["xwayland"], false);
+    EXPECT_EQ(ws["window_manager"], window_manager);
+    EXPECT_EQ(ws["compositing_manager"], false);
+    EXPECT_EQ(ws["screen"], json({{"width", 1280}, {"height", 1024}, {"depth", 24}}));
+    EXPECT_EQ(ws["display"], x->name());
+}
 
 std::vector<Invocation> invocations() {
     std::vector<Invocation> all;
     // No box: nobody dismisses anything, so a box would keep the run from
     // ending.
-    all.push_back({"PrintGivesTheResultLineAndZero", {"--print"}, Server::own, 0, result});
+    all.push_back({"PrintGivesTheResultLineTheMedianAndZero", {"--print"}, Server::openbox, 0,
+                   RESULT SUMMARY("1 run") "none, it takes 6 complete runs or more\n", "", Record::none, {}});
     all.push_back({"PrintWithoutADisplayMarksTheRateAndGivesThree", {"--print"}, Server::none, 3,
-                   "avg-FPS =  [0-9.inf]+ FPS\nboxbench: nothing was drawn: no display: DISPLAY is not set; the "
-                   "rate above is not a measurement\n",
-                   "boxbench: 1 X11 failure"});
+                   ANY_RESULT "boxbench: nothing was drawn: no display: DISPLAY is not set; the "
+                   "rate above is not a measurement\n" SUMMARY("1 run \\(0 complete\\)") "none, no run was complete\n",
+                   "boxbench: 1 X11 failure", Record::none, {}});
     all.push_back({"PrintWithTheServerKilledDuringTheFramesGivesThree", {"--print"}, Server::killed_during_frames, 3,
-                   "avg-FPS =  [0-9.inf]+ FPS\nboxbench: drawing stopped at frame [0-9]+ of 50001: connection to "
-                   "the X server lost; the rate above is not a measurement\n",
-                   "boxbench: [0-9]+ X11 failures?, the first: connection to the X server lost"});
-    all.push_back({"Help", {"--help"}, Server::own, 0, "usage: boxbench \\[--print\\] \\[--help\\] \\[--version\\]\n[^]*"});
-    all.push_back({"Version", {"--version"}, Server::own, 0,
+                   ANY_RESULT "boxbench: drawing stopped at frame [0-9]+ of 50001: connection to "
+                   "the X server lost; the rate above is not a measurement\n" SUMMARY("1 run \\(0 complete\\)") ".*\n",
+                   "boxbench: [0-9]+ X11 failures?, the first: connection to the X server lost", Record::file,
+                   [](const json& record, XSession*) {
+                       const json& run = record["runs"][0];
+                       EXPECT_EQ(run["complete"], false);
+                       EXPECT_EQ(run["reason"], "connection to the X server lost");
+                       EXPECT_GT(run["stop_frame"].get<int>(), 1) << "the frames were running when it went";
+                       EXPECT_EQ(run["stop_frame"].get<int>(), run["frames_drawn"].get<int>() + 1);
+                       EXPECT_EQ(record["summary"]["complete_runs"], 0);
+                       EXPECT_TRUE(record["conditions"]["window_system"]["server_vendor"].is_null());
+                   }});
+    all.push_back({"ThreeRunsGiveThreeLinesAndTheirMedianInTheRecord", {"--print", "--runs", "3"}, Server::openbox, 0,
+                   RESULT RESULT RESULT SUMMARY("3 runs") "none, it takes 6 complete runs or more\n", "",
+                   Record::file, [](const json& record, XSession* x) {
+                       EXPECT_EQ(record["runs"].size(), 3u);
+                       for (const json& run : record["runs"]) EXPECT_EQ(run["complete"], true);
+                       expect_middle_rate_is_the_median(record);
+                       EXPECT_EQ(record["program"]["build"], "x11");
+                       expect_the_server_as_it_is(record["conditions"]["window_system"], x, "Openbox");
+                   }});
+    // Without --print the record alone is asked for: no box either way
+    // would keep the test from waiting; the box is dismissed below.
+    all.push_back({"WithoutAWindowManagerTheRecordSaysNone", {"--print", "--runs=1"}, Server::bare, 0,
+                   RESULT SUMMARY("1 run") ".*\n", "", Record::file, [](const json& record, XSession* x) {
+                       expect_the_server_as_it_is(record["conditions"]["window_system"], x, nullptr);
+                   }});
+    // The result is given either way; no partial file is left behind.
+    all.push_back({"ARecordThatCannotBeWrittenIsOneLineAndFour", {"--print"}, Server::openbox, 4,
+                   RESULT SUMMARY("1 run") ".*\n",
+                   "boxbench: the record could not be written to \"[^\"]*/missing/record.json\": No such file or "
+                   "directory\n$",
+                   Record::into_missing_folder, {}});
+    all.push_back({"ARecordOverAFolderLeavesTheFolderAndNoPartialFile", {"--print"}, Server::openbox, 4,
+                   RESULT SUMMARY("1 run") ".*\n",
+                   "boxbench: the record could not be written to \"[^\"]*\": Is a directory\n$",
+                   Record::over_a_folder, {}});
+    all.push_back({"Help", {"--help"}, Server::openbox, 0, "usage: boxbench \\[--print\\] [^]*", "", Record::none, {}});
+    all.push_back({"Version", {"--version"}, Server::openbox, 0,
                    "boxbench 1\\.0\\.0 \\(commit [0-9a-f]+\\)\nworkload 1: 50,001 boxes \\(50,000 counted\\), "
-                   "RANROT-W seed 250, 1000 x 700\n"});
-    all.push_back({"UnknownOptionIsRefusedAndNothingRuns", {"--print", "--frames=10"}, Server::own, 2, "",
-                   "boxbench: unknown option \"--frames=10\"\nusage: boxbench "});
+                   "RANROT-W seed 250, 1000 x 700\n", "", Record::none, {}});
+    for (auto [name, arguments, line] :
+         std::vector<std::tuple<const char*, std::vector<std::string>, const char*>>{
+             {"UnknownOptionIsRefusedAndNothingRuns", {"--print", "--frames=10"}, "unknown option \"--frames=10\""},
+             {"NoRunsAreRefused", {"--runs", "0"}, "--runs takes a whole number from 1 to 100, not \"0\""},
+             {"MoreThanAHundredRunsAreRefused", {"--runs=101"}, "--runs takes a whole number from 1 to 100, not \"101\""},
+             {"RunsThatAreNoNumberAreRefused", {"--runs", "3x"}, "--runs takes a whole number from 1 to 100, not \"3x\""},
+             {"RunsWithoutANumberAreRefused", {"--print", "--runs"}, "--runs needs a value"},
+             {"ARecordOnThePrintedStreamIsRefused", {"--print", "--json", "-"}, "--print and --json - would both"},
+         })
+        all.push_back({name, arguments, Server::openbox, 2, "",
+                       std::string("boxbench: ") + std::regex_replace(line, std::regex("[()\\[\\].+\\\\]"), "\\$&") +
+                           ".*\nusage: boxbench ",
+                       Record::none, {}});
     return all;
 }
 
 class Options : public ::testing::TestWithParam<Invocation> {};
 
-TEST_P(Options, AnswerOnStandardOutputAndInTheExitStatus) {
+TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
     const Invocation& c = GetParam();
     std::unique_ptr<XSession> x;
     if (c.server != Server::none) {
-        x = std::make_unique<XSession>();
+        ServerOptions server;
+        if (c.server == Server::bare) server.window_manager = "";
+        x = std::make_unique<XSession>(server);
         ASSERT_TRUE(x->ok());
     }
     std::vector<std::string> argv = {built_binary("boxbench")};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const std::string folder = temp_file("options");
+    unlink(folder.c_str());
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::string record_path;
+    if (c.record == Record::file) record_path = folder + "/record.json";
+    if (c.record == Record::into_missing_folder) record_path = folder + "/missing/record.json";
+    if (c.record == Record::over_a_folder) {
+        record_path = folder + "/taken";
+        ASSERT_EQ(mkdir(record_path.c_str(), 0700), 0);
+    }
+    if (!record_path.empty()) {
+        argv.push_back("--json");
+        argv.push_back(record_path);
+    }
+
     Process run(argv, x ? x->name() : "");
     if (c.server == Server::killed_during_frames) {
         ASSERT_NE(x->wait_for_window("Vindarel", 20s), static_cast<Window>(None)) << run.errors();
@@ -75,16 +185,27 @@ TEST_P(Options, AnswerOnStandardOutputAndInTheExitStatus) {
     EXPECT_EQ(run.signal(), 0);
     EXPECT_EQ(run.exit_code(), c.exit_code) << run.errors();
     EXPECT_TRUE(std::regex_match(run.output(), std::regex(c.output))) << run.output();
-    if (c.errors) {
-        EXPECT_TRUE(std::regex_search(run.errors(), std::regex(std::string("^") + c.errors))) << run.errors();
+    if (!c.errors.empty()) {
+        EXPECT_TRUE(std::regex_search(run.errors(), std::regex("^" + c.errors))) << run.errors();
     } else {
         EXPECT_EQ(run.errors(), "");
     }
     // Refused before anything ran: no window was ever asked for.
     if (c.exit_code == 2) {
-        EXPECT_EQ(run.errors().find("avg-FPS"), std::string::npos);
+        EXPECT_FALSE(std::regex_search(run.errors(), std::regex("avg-FPS =  [0-9]"))) << run.errors();
         EXPECT_EQ(x->wait_for_window("Vindarel", 0ms), static_cast<Window>(None));
     }
+    if (c.record == Record::file) {
+        EXPECT_EQ(record_problems(record_path), "");
+        if (c.check) c.check(read_record(record_path), x.get());
+    }
+    // Whole or not at all: nothing else was left in the folder.
+    std::string left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) left += entry.path().filename().string() + "\n";
+    const char* expected_left = c.record == Record::file            ? "record.json\n"
+                                : c.record == Record::over_a_folder ? "taken\n"
+                                                                    : "";
+    EXPECT_EQ(left, expected_left);
 }
 
 INSTANTIATE_TEST_SUITE_P(CommandLine, Options, ::testing::ValuesIn(invocations()),
