@@ -1,9 +1,9 @@
 // The result box as a desktop user meets it, on a private Xvfb with
 // openbox: the copy outliving the program through a clipboard manager, a
 // selection owner other clients can rely on, the button and the keymap,
-// screen density, a server without fonts, and a title that fits in the
-// title bars of openbox and of kwin (from the desktops group of
-// scripts/install-deps.sh).
+// screen density, a server without fonts, a title that fits in the title
+// bars of openbox and of kwin (from the desktops group of
+// scripts/install-deps.sh), and the one box after several runs.
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -20,6 +20,8 @@
 #include <regex>
 #include <thread>
 
+#include "tests/support/files.h"
+#include "tests/support/records.h"
 #include "tests/support/waits.h"
 #include "tests/support/xsession.h"
 
@@ -199,6 +201,37 @@ std::string text(Display* display, Window window, Atom property) {
         value.assign(reinterpret_cast<char*>(data), count);
     if (data) XFree(data);
     return value;
+}
+
+// --- Several runs, one box ----------------------------------------------------
+
+// The box comes once, after the last run, with the median's line first (as
+// a single run's box, for a harness that reads the first line) and the
+// spread under it; dismissed, the program exits 0 with its record left.
+TEST(Box, SeveralRunsShowTheirMedianAndSpreadOnce) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    const std::string record_path = temp_file("box-record");
+    Process run({built_binary("boxbench"), "--runs", "2", "--json", record_path}, x.name());
+    const Window box = box_of(x, run);
+    ASSERT_NE(box, None);
+    // The record is written before the box comes up.
+    ASSERT_EQ(record_problems(record_path), "");
+    const nlohmann::json record = read_record(record_path);
+    ASSERT_EQ(record["runs"].size(), 2u);
+    char median[64];
+    std::snprintf(median, sizeof median, "%.1f", static_cast<double>(record["summary"]["median"].get<float>()));
+    const std::regex two_runs(std::string("---------------------------\nBenchgmark-Ergebnis\n---------------------------\n"
+                                          "avg-FPS =  ") +
+                              median +
+                              " FPS\n2 runs, lowest [0-9.]+, highest [0-9.]+ FPS; 95 % interval of the median: none, it "
+                              "takes 6 complete runs or more\n---------------------------\nOK\n");
+    const std::string copied = copy_and_read(x);
+    EXPECT_TRUE(std::regex_search(copied, two_runs)) << copied;
+    x.run({"xdotool", "key", "Return"});
+    ASSERT_TRUE(run.wait(10s));
+    EXPECT_EQ(run.exit_code(), 0) << run.errors();
+    EXPECT_EQ(x.wait_for_window("Benchgmark-Ergebnis", 0ms), static_cast<Window>(None)) << "a second box";
 }
 
 TEST(Box, SelectionOwnerAnswersAsTheIcccmAsks) {
