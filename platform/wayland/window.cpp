@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "backend.h"
+#include "input.h"
 #include "platform/event_queue.h"
 #include "platform/text_encoding.h"
 
@@ -89,6 +90,7 @@ void close_window(int number) {
     WindowSlot& slot = conn.windows[number];
     if (!slot.surface) return;
     if (conn.context == &slot) conn.context = nullptr;
+    forget_surface(slot.surface);
     // After the connection is lost no request is sent; the objects go with
     // the process.
     if (connected()) {
