@@ -42,7 +42,13 @@ const xdg_toplevel_listener toplevel_listener = {on_toplevel_configure, on_tople
 
 
 void open_window(int number, int, int, int width, int height, const char* title, WindowStyle) {
-    if (!connected() || number < 0 || number >= max_windows) return;
+    if (number < 0 || number >= max_windows) return;
+    // A later run of several, after the compositor went: its mark says
+    // why it has no window, not what follows from that.
+    if (!connected()) {
+        if (conn.lost) record_failure("no window: the connection to the compositor was lost in an earlier run");
+        return;
+    }
     close_window(number);
     if (!conn.compositor || !conn.shm || !conn.wm_base) return;
 
