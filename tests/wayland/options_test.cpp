@@ -5,6 +5,8 @@
 // its output as the compositor set it up. One row per compositor and fate.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <map>
 #include <regex>
@@ -32,6 +34,8 @@ struct Invocation {
     // The headless output as the compositor is told to make it.
     int width = 1280, height = 1024, scale = 1;
     bool kill_during_frames = false;
+    bool output_added = false;  // to sway, during the first run's frames
+    std::size_t outputs = 1;  // in the record
     int exit_code = 0;
     const char* compositor = nullptr;  // the process name the record gives
 };
@@ -55,6 +59,15 @@ std::vector<Invocation> invocations() {
     c.width = 1024;
     c.height = 768;
     c.compositor = "weston";
+    all.push_back(c);
+
+    // Outputs come with the connection's own events: one plugged in during
+    // the frames is in the record, described. (sway 1.7 cannot unplug one:
+    // a disabled output keeps its global.)
+    c = Invocation{"SwayOutputAddedDuringTheFrames"};
+    c.output_added = true;
+    c.outputs = 2;
+    c.compositor = "sway";
     all.push_back(c);
 
     // The compositor's name is what served the runs, though it has gone by
@@ -93,6 +106,12 @@ std::map<std::string, std::string> window_objects(const std::string& log) {
     return lives;
 }
 
+// sway's outputs as its IPC tells them.
+Json sway_outputs(Compositor& compositor) {
+    const Json all = Json::parse(compositor.run({"swaymsg", "-r", "-t", "get_outputs"}), nullptr, false);
+    return all.is_array() ? all : Json::array();
+}
+
 // The end of standard error, where the protocol log leaves the program's
 // own lines.
 std::string last_lines(const std::string& errors) {
@@ -116,13 +135,6 @@ TEST_P(Options, RunsPrintedRecordedAndTheCompositorNamed) {
     options.scale = c.scale;
     Compositor compositor(options);
     ASSERT_TRUE(compositor.ok()) << compositor.failure();
-    // What sway says of its output, to hold the record against.
-    Json sway_outputs;
-    if (c.kind == CompositorKind::sway && !c.kill_during_frames) {
-        sway_outputs = Json::parse(compositor.run({"swaymsg", "-r", "-t", "get_outputs"}), nullptr, false);
-        ASSERT_TRUE(sway_outputs.is_array() && sway_outputs.size() == 1) << sway_outputs;
-    }
-
     const std::string record_path = temp_file("record");
     Environment environment = compositor.client_environment();
     if (!c.kill_during_frames) environment.push_back({"WAYLAND_DEBUG", "client"});
@@ -130,7 +142,18 @@ TEST_P(Options, RunsPrintedRecordedAndTheCompositorNamed) {
     if (c.kill_during_frames) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
         ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        // The program is held while the compositor is killed and reaped:
+        // by the time the record is written its process number names nothing.
+        kill(run.pid(), SIGSTOP);
         compositor.kill_now();
+        kill(run.pid(), SIGCONT);
+    }
+    if (c.output_added) {
+        ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << last_lines(run.errors());
+        ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        int code = -1;
+        compositor.run({"swaymsg", "create_output"}, &code, 10s);
+        ASSERT_EQ(code, 0) << "swaymsg create_output";
     }
     ASSERT_TRUE(run.wait(280s)) << "the runs must end by themselves: " << run.output() << last_lines(run.errors());
     EXPECT_EQ(run.signal(), 0);
@@ -150,18 +173,26 @@ TEST_P(Options, RunsPrintedRecordedAndTheCompositorNamed) {
     EXPECT_EQ(record["program"]["build"], "wayland");
     const Json& window_system = record["conditions"]["window_system"];
     EXPECT_EQ(window_system["compositor"], c.compositor) << window_system;
-    ASSERT_EQ(window_system["outputs"].size(), 1u) << window_system;
-    const Json& output = window_system["outputs"][0];
+    const Json& outputs = window_system["outputs"];
+    ASSERT_EQ(outputs.size(), c.outputs) << window_system;
+    const Json& output = outputs[0];
     EXPECT_EQ(output["width"], c.width) << output;
     EXPECT_EQ(output["height"], c.height) << output;
     EXPECT_EQ(output["scale"], c.scale) << output;
     EXPECT_TRUE(output["refresh_mhz"].is_number_integer()) << output;
-    if (!sway_outputs.is_null()) {
-        const Json& told = sway_outputs[0];
-        EXPECT_EQ(output["name"], told["name"]) << output;
-        EXPECT_EQ(output["make"], told["make"]) << output;
-        EXPECT_EQ(output["model"], told["model"]) << output;
-        EXPECT_EQ(output["refresh_mhz"], told["current_mode"]["refresh"]) << output;
+    // Each output as sway tells it, in the order they came.
+    if (c.kind == CompositorKind::sway && !c.kill_during_frames) {
+        const Json told = sway_outputs(compositor);
+        ASSERT_EQ(told.size(), outputs.size()) << told;
+        for (std::size_t i = 0; i < told.size(); ++i) {
+            EXPECT_EQ(outputs[i]["name"], told[i]["name"]) << outputs[i];
+            EXPECT_EQ(outputs[i]["make"], told[i]["make"]) << outputs[i];
+            EXPECT_EQ(outputs[i]["model"], told[i]["model"]) << outputs[i];
+            EXPECT_EQ(outputs[i]["width"], told[i]["current_mode"]["width"]) << outputs[i];
+            EXPECT_EQ(outputs[i]["height"], told[i]["current_mode"]["height"]) << outputs[i];
+            EXPECT_EQ(outputs[i]["refresh_mhz"], told[i]["current_mode"]["refresh"]) << outputs[i];
+            EXPECT_EQ(outputs[i]["scale"], told[i]["scale"]) << outputs[i];
+        }
     }
 
     const Json& runs = record["runs"];
