@@ -95,9 +95,9 @@ void on_global(void*, wl_registry*, std::uint32_t name, const char* interface, s
         conn.decorations = bind<zxdg_decoration_manager_v1>(name, &zxdg_decoration_manager_v1_interface, version, 1);
     }
 }
-// An output unplugged: its proxy goes with it, and so do its events
-// still queued (libwayland drops those of a destroyed proxy). The other
-// globals the run binds are the compositor's own and stay.
+// An output unplugged: its proxy goes, and its events still queued with
+// it (libwayland drops those of a destroyed proxy). Only outputs are
+// followed: the run keeps the other globals it bound at the start.
 void on_global_remove(void*, wl_registry*, std::uint32_t name) {
     for (auto output = conn.outputs.begin(); output != conn.outputs.end(); ++output) {
         if (output->global != name) continue;
