@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
+#include <optional>
 #include <string>
 
 #include "buffer.h"
@@ -32,6 +34,25 @@ struct WindowSlot {
     bool attached = false;    // the first full buffer is committed
 };
 
+// An output (a monitor) as the compositor describes it: what it has not
+// sent stays empty. The list of them changes whenever the compositor adds
+// or removes one, also during the frames.
+struct Output {
+    wl_output* proxy = nullptr;
+    std::uint32_t global = 0;  // its name in the registry
+    std::optional<std::string> name, make, model;
+    std::optional<int> width, height, refresh_mhz;  // of the current mode
+    int scale = 1;  // what the protocol says to assume until one is sent
+};
+
+// The process at the other end of the socket, read when the connection
+// is made: once the runs are over it may have gone, and its number may
+// name another process.
+struct CompositorProcess {
+    std::optional<std::string> name;  // what /proc/PID/comm says
+    std::string note;                 // why there is no name, or what the name is
+};
+
 // The damage of the open drawing context: the union of its boxes.
 struct Damage {
     int x0, y0, x1, y1;
@@ -44,12 +65,11 @@ struct Connection {
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* wm_base = nullptr;
-    wl_output* output = nullptr;
     wl_seat* seat = nullptr;
     wl_data_device_manager* data_devices = nullptr;
     zxdg_decoration_manager_v1* decorations = nullptr;
-    int output_width = 0, output_height = 0;  // the first output's mode, in pixels
-    int output_scale = 1;
+    std::list<Output> outputs;  // in the order bound; each element is its listener's data
+    CompositorProcess compositor_process;
     WindowSlot windows[max_windows];
     WindowSlot* context = nullptr;  // the window of the open drawing context
     Damage damage{};
@@ -68,9 +88,14 @@ constexpr std::uint32_t to_pixel(std::uint32_t colour) {
     return 0xff000000u | (colour & 0xffu) << 16 | (colour & 0xff00u) | (colour >> 16 & 0xffu);
 }
 
-// The output's size in surface coordinates (its mode divided by its
+// The first output's size in surface coordinates (its mode divided by its
 // scale); 0 x 0 when no output has told its mode.
 Rect output_area();
+// The first output's scale; 1 without outputs.
+int output_scale();
+
+// Reads which process serves the connection (conditions.cpp).
+CompositorProcess compositor_process();
 
 // Sends what libwayland has buffered. A full socket is waited for (POLLOUT,
 // bounded) rather than left to libwayland, for which a full buffer in its

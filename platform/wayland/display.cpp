@@ -40,17 +40,31 @@ void on_wayland_log(const char* format, va_list args) {
 void on_ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
 const xdg_wm_base_listener wm_base_listener = {on_ping};
 
-void on_output_geometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                        const char*, const char*, std::int32_t) {}
-void on_output_mode(void*, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height, std::int32_t) {
+// Each output's events are kept as they come, with the connection's
+// ordinary dispatch (during the frames too); nothing waits for them.
+Output& output_of(void* data) { return *static_cast<Output*>(data); }
+
+void on_output_geometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                        std::int32_t, const char* make, const char* model, std::int32_t) {
+    output_of(data).make = make ? std::optional<std::string>(make) : std::nullopt;
+    output_of(data).model = model ? std::optional<std::string>(model) : std::nullopt;
+}
+void on_output_mode(void* data, wl_output*, std::uint32_t flags, std::int32_t width, std::int32_t height,
+                    std::int32_t refresh) {
     if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
-    conn.output_width = width;
-    conn.output_height = height;
+    Output& output = output_of(data);
+    output.width = width;
+    output.height = height;
+    output.refresh_mhz = refresh;
 }
 void on_output_done(void*, wl_output*) {}
-void on_output_scale(void*, wl_output*, std::int32_t factor) { conn.output_scale = std::max(1, factor); }
-const wl_output_listener output_listener = {on_output_geometry, on_output_mode, on_output_done, on_output_scale,
-                                           nullptr, nullptr};  // name and description: version 4, not bound
+void on_output_scale(void* data, wl_output*, std::int32_t factor) { output_of(data).scale = factor; }
+void on_output_name(void* data, wl_output*, const char* name) {
+    output_of(data).name = name ? std::optional<std::string>(name) : std::nullopt;
+}
+void on_output_description(void*, wl_output*, const char*) {}
+const wl_output_listener output_listener = {on_output_geometry, on_output_mode, on_output_done,
+                                           on_output_scale,    on_output_name, on_output_description};
 
 template <typename T>
 T* bind(std::uint32_t name, const wl_interface* interface, std::uint32_t offered, std::uint32_t wanted) {
@@ -67,9 +81,11 @@ void on_global(void*, wl_registry*, std::uint32_t name, const char* interface, s
     } else if (is == xdg_wm_base_interface.name && !conn.wm_base) {
         conn.wm_base = bind<xdg_wm_base>(name, &xdg_wm_base_interface, version, 1);
         xdg_wm_base_add_listener(conn.wm_base, &wm_base_listener, nullptr);
-    } else if (is == wl_output_interface.name && !conn.output) {
-        conn.output = bind<wl_output>(name, &wl_output_interface, version, 2);
-        wl_output_add_listener(conn.output, &output_listener, nullptr);
+    } else if (is == wl_output_interface.name) {
+        Output& output = conn.outputs.emplace_back();
+        output.global = name;
+        output.proxy = bind<wl_output>(name, &wl_output_interface, version, 4);
+        wl_output_add_listener(output.proxy, &output_listener, &output);
     } else if (is == wl_seat_interface.name && !conn.seat) {
         conn.seat = bind<wl_seat>(name, &wl_seat_interface, version, 5);
         listen_to_seat();
@@ -79,7 +95,20 @@ void on_global(void*, wl_registry*, std::uint32_t name, const char* interface, s
         conn.decorations = bind<zxdg_decoration_manager_v1>(name, &zxdg_decoration_manager_v1_interface, version, 1);
     }
 }
-void on_global_remove(void*, wl_registry*, std::uint32_t) {}
+// An output unplugged: its proxy goes, and its events still queued with
+// it (libwayland drops those of a destroyed proxy). Only outputs are
+// followed: the run keeps the other globals it bound at the start.
+void on_global_remove(void*, wl_registry*, std::uint32_t name) {
+    for (auto output = conn.outputs.begin(); output != conn.outputs.end(); ++output) {
+        if (output->global != name) continue;
+        if (wl_output_get_version(output->proxy) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+            wl_output_release(output->proxy);
+        else
+            wl_output_destroy(output->proxy);
+        conn.outputs.erase(output);
+        return;
+    }
+}
 const wl_registry_listener registry_listener = {on_global, on_global_remove};
 
 void on_sync_done(void* data, wl_callback* callback, std::uint32_t) {
@@ -137,8 +166,13 @@ void lose_connection(const char* what) {
     conn.context = nullptr;
 }
 
+int output_scale() { return conn.outputs.empty() ? 1 : std::max(1, conn.outputs.front().scale); }
+
 Rect output_area() {
-    return Rect{0, 0, conn.output_width / conn.output_scale, conn.output_height / conn.output_scale};
+    if (conn.outputs.empty()) return Rect{0, 0, 0, 0};
+    const Output& output = conn.outputs.front();
+    const int scale = output_scale();
+    return Rect{0, 0, output.width.value_or(0) / scale, output.height.value_or(0) / scale};
 }
 
 bool flush() {
@@ -221,6 +255,7 @@ bool connect_to_compositor() {
     wl_log_set_handler_client(on_wayland_log);
     conn.display = wl_display_connect(nullptr);
     if (!conn.display) return false;
+    conn.compositor_process = compositor_process();
     conn.registry = wl_display_get_registry(conn.display);
     wl_registry_add_listener(conn.registry, &registry_listener, nullptr);
     // The first round trip lists the globals, the second brings the events

@@ -161,4 +161,11 @@ void listen_to_seat() { wl_seat_add_listener(conn.seat, &seat_listener, nullptr)
 
 void set_input_listener(InputListener* listener) { seat.listener = listener; }
 
+// The leave event for a destroyed surface names no object, so it cannot
+// clear the focus; and the next surface may be given the same address.
+void forget_surface(wl_surface* surface) {
+    if (seat.keyboard_focus == surface) seat.keyboard_focus = nullptr;
+    if (seat.pointer_focus == surface) seat.pointer_focus = nullptr;
+}
+
 }  // namespace wayland

@@ -20,6 +20,9 @@ protected:
 };
 void set_input_listener(InputListener* listener);
 
+// Drops whatever focus `surface`, about to be destroyed, holds.
+void forget_surface(wl_surface* surface);
+
 // Creates the seat's devices once the seat tells what it has.
 void listen_to_seat();
 

@@ -237,6 +237,7 @@ void create(Box& box) {
 void destroy(Box& box) {
     set_input_listener(nullptr);
     clipboard_release();
+    forget_surface(box.box_surface);
     if (connected()) {
         if (box.decoration) zxdg_toplevel_decoration_v1_destroy(box.decoration);
         if (box.toplevel) xdg_toplevel_destroy(box.toplevel);
@@ -250,7 +251,7 @@ void destroy(Box& box) {
 // Returns whether the box was seen and dismissed.
 bool run_box(Box& box, const char* text) {
     if (!conn.compositor || !conn.wm_base || !conn.shm) return false;
-    box.scale = conn.output_scale;
+    box.scale = output_scale();
     box.own_title_bar = !conn.decorations;
     lay_out(box, text);
     create(box);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "backend.h"
+#include "input.h"
 #include "platform/event_queue.h"
 #include "platform/text_encoding.h"
 
@@ -41,7 +42,13 @@ const xdg_toplevel_listener toplevel_listener = {on_toplevel_configure, on_tople
 
 
 void open_window(int number, int, int, int width, int height, const char* title, WindowStyle) {
-    if (!connected() || number < 0 || number >= max_windows) return;
+    if (number < 0 || number >= max_windows) return;
+    // A later run of several, after the compositor went: its mark says
+    // why it has no window, not what follows from that.
+    if (!connected()) {
+        if (conn.lost) record_failure("no window: the connection to the compositor was lost in an earlier run");
+        return;
+    }
     close_window(number);
     if (!conn.compositor || !conn.shm || !conn.wm_base) return;
 
@@ -89,6 +96,7 @@ void close_window(int number) {
     WindowSlot& slot = conn.windows[number];
     if (!slot.surface) return;
     if (conn.context == &slot) conn.context = nullptr;
+    forget_surface(slot.surface);
     // After the connection is lost no request is sent; the objects go with
     // the process.
     if (connected()) {
