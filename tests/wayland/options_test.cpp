@@ -17,6 +17,7 @@
 #include "tests/support/compositor.h"
 #include "tests/support/cpu_time.h"
 #include "tests/support/files.h"
+#include "tests/support/records.h"
 
 namespace {
 
@@ -78,14 +79,6 @@ std::vector<Invocation> invocations() {
     c.compositor = "sway";
     all.push_back(c);
     return all;
-}
-
-// What validate-record says is wrong with the record at `path`; empty
-// when it is valid.
-std::string record_problems(const std::string& path) {
-    Process check({BOXBENCH_VALIDATE_RECORD, path}, Environment{});
-    if (!check.wait(60s)) return "validate-record did not end within 60 s";
-    return check.exit_code() == 0 ? std::string() : "invalid record: " + check.errors();
 }
 
 // For each object a window is made of, its creations (+) and
