@@ -6,11 +6,11 @@
 // back from a hidden page (animation frames, timers) can fall inside the
 // time. The test checks the last directly: the elapsed time the rate
 // stands for fits inside the page's longest task between the canvas and
-// the box.
+// the box. The record says the page did not stay visible.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { canvasImage, comparePixels, framesTask, launchChromium, newTab, referenceImage, resultLine, singleFile,
-         waitForOutcome } from './support.mjs';
+import { canvasImage, comparePixels, framesTask, launchChromium, newTab, offeredRecord, referenceImage, resultLine,
+         singleFile, waitForOutcome } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launchChromium(); });
@@ -47,6 +47,11 @@ for (const c of cases) {
     // The reading is in whole milliseconds; the rate counts 50,000 frames.
     assert.ok(50000 / rate * 1000 <= frames.duration + 1,
               `${(50000 / rate * 1000).toFixed(1)} ms timed, but the frames' task lasted ${frames.duration} ms`);
+    // The record is written before the box: the page was hidden then.
+    await page.bringToFront();
+    await page.keyboard.press('Enter');
+    const record = JSON.parse(await offeredRecord(page));
+    assert.equal(record.conditions.window_system.visible, false);
     assert.deepEqual(seen.errors, []);
     await front.close();
     await page.close();
