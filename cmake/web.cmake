@@ -20,10 +20,11 @@ set(BOXBENCH_BACKENDS boxbench_web)
 # to be dismissed (show_message) and at the end (end_platform). Only the
 # functions on the way to those waits are transformed; the frames are not
 # on it, and stay as they are. Every call on that way is a direct one
-# (platform/window_systems.h).
+# (platform/window_systems.h). The page reads the run's record from the
+# program's file system (FS) once the run is over.
 add_link_options(
   -sASYNCIFY=1 -sASYNCIFY_IGNORE_INDIRECT=1
-  -sMODULARIZE=1 -sEXPORT_NAME=boxbench -sENVIRONMENT=web
+  -sMODULARIZE=1 -sEXPORT_NAME=boxbench -sENVIRONMENT=web -sEXPORTED_RUNTIME_METHODS=FS
   -sINITIAL_MEMORY=4194304 -sTOTAL_STACK=1048576)
 
 # boxbench itself is made in CMakeLists.txt like every backend's.

@@ -24,6 +24,10 @@ void prepare_drawing();
 // Ends the drawing context if it is on window `number`, which is about to go.
 void end_drawing_on(int number);
 
+// Starts noting whether the page is ever hidden, for the record
+// (conditions.cpp).
+void watch_visibility();
+
 // The operations of the table (window_system.h), with the types its
 // members give them; platform/platform.h says what each does.
 WindowSystem::StartPlatform start_platform;

@@ -21,6 +21,12 @@ EM_JS(void, web_say_on_page, (const char* line), {
     if (status) status.textContent = UTF8ToString(line);
 });
 
+// The page may do more once the run is over (boxbench.html offers the
+// record); it says so with a function on the module.
+EM_JS(void, web_tell_page_run_over, (), {
+    if (Module.onRunOver) Module.onRunOver();
+});
+
 // An await that never ends: the run is over and nothing is left to do, and
 // leaving the stack suspended ends it without an error in the page.
 EM_ASYNC_JS(void, web_rest, (), { await new Promise(() => {}); });
@@ -30,7 +36,7 @@ EM_ASYNC_JS(void, web_rest, (), { await new Promise(() => {}); });
 void write_error(const char* line) { web_write_to_console(line); }
 
 // The page is all the services there are; it is there before the run.
-void start_platform() {}
+void start_platform() { watch_visibility(); }
 
 // The layer has closed the windows and reported the failures. The page
 // keeps the mark where a result was not a measurement; it has no exit
@@ -38,6 +44,7 @@ void start_platform() {}
 void end_platform(int) {
     const std::string mark = result_mark();
     web_say_on_page(mark.empty() ? "The run is over." : mark.c_str());
+    web_tell_page_run_over();
     for (;;) web_rest();
 }
 

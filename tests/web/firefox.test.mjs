@@ -1,10 +1,10 @@
 // The single file opened from disk in Firefox ESR, driven through WebDriver
 // BiDi: the same boxes pixel for pixel, the box with its title and text,
-// and Enter dismisses it.
+// and Enter dismisses it; then the page offers a valid record naming Firefox.
 import assert from 'node:assert/strict';
 import { after, test } from 'node:test';
-import { canvasImage, comparePixels, launchFirefox, newTab, openRun, pageLine, referenceImage, resultLine,
-         singleFile } from './support.mjs';
+import { canvasImage, comparePixels, launchFirefox, newTab, offeredRecord, openRun, pageLine, recordProblems,
+         referenceImage, resultLine, singleFile } from './support.mjs';
 
 let browser;
 after(() => browser?.close());
@@ -22,5 +22,11 @@ test('Firefox: the single file draws the exact boxes and shows the box, which En
   assert.equal(wrong, 0, `first difference at ${first}`);
   await page.keyboard.press('Enter');
   assert.equal(await pageLine(page), 'The run is over.');
+  const text = await offeredRecord(page);
+  const record = JSON.parse(text);
+  assert.equal(record.runs.length, 1);
+  assert.equal(record.conditions.window_system.user_agent, await page.evaluate(() => navigator.userAgent));
+  assert.match(record.conditions.window_system.user_agent, /Firefox\//);
+  assert.equal(await recordProblems(text), '');
   assert.deepEqual(seen.errors, []);
 });

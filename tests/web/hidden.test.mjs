@@ -6,18 +6,19 @@
 // back from a hidden page (animation frames, timers) can fall inside the
 // time. The test checks the last directly: the elapsed time the rate
 // stands for fits inside the page's longest task between the canvas and
-// the box.
+// the box. The record of a page hidden from the start says it did not
+// stay visible.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { canvasImage, comparePixels, framesTask, launchChromium, newTab, referenceImage, resultLine, singleFile,
-         waitForOutcome } from './support.mjs';
+import { canvasImage, comparePixels, framesTask, launchChromium, newTab, offeredRecord, referenceImage, resultLine,
+         singleFile, waitForOutcome } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launchChromium(); });
 after(() => browser?.close());
 
 const cases = [
-  { name: 'hidden before it loads', hide: async (page, front) => {
+  { name: 'hidden before it loads', hiddenThroughout: true, hide: async (page, front) => {
     await front.bringToFront();
     await page.goto(singleFile, { waitUntil: 'domcontentloaded' });
   } },
@@ -47,6 +48,15 @@ for (const c of cases) {
     // The reading is in whole milliseconds; the rate counts 50,000 frames.
     assert.ok(50000 / rate * 1000 <= frames.duration + 1,
               `${(50000 / rate * 1000).toFixed(1)} ms timed, but the frames' task lasted ${frames.duration} ms`);
+    // The record is written before the box. A page hidden before it loads
+    // was hidden through the runs; one hidden later may have been hidden
+    // only after its record on a slow machine, so only the first is asked.
+    if (c.hiddenThroughout) {
+      await page.bringToFront();
+      await page.keyboard.press('Enter');
+      const record = JSON.parse(await offeredRecord(page));
+      assert.equal(record.conditions.window_system.visible, false);
+    }
     assert.deepEqual(seen.errors, []);
     await front.close();
     await page.close();

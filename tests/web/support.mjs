@@ -4,7 +4,9 @@
 // wait has a limit that says what ran out.
 import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { dirname, resolve } from 'node:path';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
@@ -66,6 +68,7 @@ function watchPage() {
                                    title: document.title, at: performance.now(),
                                    visibility: document.visibilityState });
         } else if (node.tagName === 'DIALOG') {
+          window.__boxes = (window.__boxes ?? 0) + 1;
           window.__boxAt = performance.now();
           window.__boxVisibility = document.visibilityState;
         }
@@ -129,6 +132,33 @@ export function boxIsUp(page) {
 export async function pageLine(page) {
   await page.waitForFunction(() => document.getElementById('status')?.textContent, { timeout: 10_000 });
   return page.evaluate(() => document.getElementById('status').textContent);
+}
+
+// The record the page offers once the run is over, waited for: the text
+// behind its download link.
+export async function offeredRecord(page) {
+  await page.waitForFunction(() => document.getElementById('record')?.hidden === false, { timeout: 10_000 });
+  return page.evaluate(() => fetch(document.getElementById('download-record').href).then(r => r.text()));
+}
+
+// Runs tests/support/validate-record on `text`, written to a file of its
+// own; the validator's complaints, or '' for a valid record.
+export async function recordProblems(text) {
+  const dir = await mkdtemp(join(tmpdir(), 'boxbench-record-'));
+  try {
+    const file = join(dir, 'record.json');
+    await writeFile(file, text);
+    const child = spawn(resolve(repo, 'tests/support/validate-record'), [file], { stdio: ['ignore', 'pipe', 'pipe'] });
+    let output = '';
+    for (const stream of [child.stdout, child.stderr]) stream.on('data', chunk => { output += chunk; });
+    const timer = setTimeout(() => child.kill('SIGKILL'), 60_000);
+    const [code, signal] = await once(child, 'close');
+    clearTimeout(timer);
+    if (signal) return `validate-record did not end within 60 s`;
+    return code === 0 ? '' : output || `validate-record exited with ${code}`;
+  } finally {
+    await rm(dir, { recursive: true, force: true });
+  }
 }
 
 // The first canvas the page made: its place and size when it came, and its
