@@ -33,7 +33,8 @@ def parse(argv):
     p.add_argument("--pairs", type=int, default=0,
                    help="every row's most pairs (default: each row's own, bench/rows.py)")
     p.add_argument("--budget", type=float, default=1.0,
-                   help="each row's share of the time for its pairs, as a part of the full run's (default 1)")
+                   help="each row's share of the time for its pairs, as a part of the full run's "
+                        "(default 1; 0: no limit)")
     p.add_argument("--extra-runs", type=int, default=EXTRA_RUNS,
                    help=f"runs of each extra case (default {EXTRA_RUNS})")
     p.add_argument("--records", metavar="DIR", help="keep a copy of every record boxbench wrote here")
