@@ -64,8 +64,8 @@ def share_cell(s):
 def main_table(results, started=True):
     head = "| window system |" + (" started as |" if started else "")
     lines = [head + " boxbench, median FPS (lowest – highest) | its floor, median FPS (lowest – highest) "
-             "| boxbench / floor, paired: median [95 % interval] | complete pairs of those taken, and why it stopped | boxbench as a share of the "
-             "in-memory limit | instructions per frame: boxbench / floor |",
+             "| boxbench / floor, paired: median [95 % interval] | complete pairs of those taken, and why it "
+             "stopped | boxbench as a share of the in-memory limit | instructions per frame: boxbench / floor |",
              "|---|" + ("---|" if started else "") + "---:|---:|---:|---:|---:|---:|"]
     for row in results["rows"]:
         lead = f"| {row['label']} |" + (f" {row['started']} |" if started else "")
