@@ -20,7 +20,8 @@ import time
 from bench import chart, processes, report, rows, stats
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-EXTRA_RUNS = 4
+EXTRA_RUNS = 2
+MINUTES = 15
 
 
 def parse(argv):
@@ -32,9 +33,8 @@ def parse(argv):
     p.add_argument("--rows", help="a comma-separated subset of: " + ",".join(key for key, *_ in rows.ROWS))
     p.add_argument("--pairs", type=int, default=0,
                    help="every row's most pairs (default: each row's own, bench/rows.py)")
-    p.add_argument("--budget", type=float, default=1.0,
-                   help="each row's share of the time for its pairs, as a part of the full run's "
-                        "(default 1; 0: no limit)")
+    p.add_argument("--minutes", type=float, default=MINUTES,
+                   help=f"the time the rows' pairs are shared out from (default {MINUTES:g}; 0: no limit)")
     p.add_argument("--extra-runs", type=int, default=EXTRA_RUNS,
                    help=f"runs of each extra case (default {EXTRA_RUNS})")
     p.add_argument("--records", metavar="DIR", help="keep a copy of every record boxbench wrote here")
@@ -49,7 +49,7 @@ def parse(argv):
                    help="measure nothing: remake results.md, the chart and the README from this file")
     args = p.parse_args(argv)
     args.name = "results"
-    full = (not args.rows and not args.pairs and args.budget == 1.0 and args.extra_runs == EXTRA_RUNS and
+    full = (not args.rows and not args.pairs and args.minutes == MINUTES and args.extra_runs == EXTRA_RUNS and
             not args.no_callgrind and not args.no_pin and not args.stop_server)
     if not full and not args.out and not args.report_from:
         if not args.rows:
@@ -80,7 +80,7 @@ def machine_line():
 def measure(args, workdir, cores):
     opts = rows.Options(build=os.path.abspath(args.build), windows_build=os.path.abspath(args.windows_build),
                         windows64_build=os.path.abspath(args.windows64_build), workdir=workdir, cores=cores,
-                        extra_runs=args.extra_runs, most_pairs=args.pairs, budget=args.budget,
+                        extra_runs=args.extra_runs, most_pairs=args.pairs,
                         web_build=os.path.abspath(args.web_build), records=args.records or "",
                         callgrind=not args.no_callgrind, stop_server=args.stop_server)
     wanted = args.rows.split(",") if args.rows else None
@@ -88,9 +88,13 @@ def measure(args, workdir, cores):
     if unknown:
         sys.exit(f"no such row: {', '.join(sorted(unknown))}")
     measured = []
+    to_measure = [key for key, *_ in rows.ROWS if not wanted or key in wanted]
+    deadline = time.monotonic() + args.minutes * 60
     for key, label, started, measure_row in rows.ROWS:
-        if wanted and key not in wanted:
+        if key not in to_measure:
             continue
+        if args.minutes:
+            opts.budget = rows.share_of_time_left(to_measure[to_measure.index(key):], deadline - time.monotonic())
         row = rows.Row(key, label, started)
         print(f"{label} ({started})", file=sys.stderr, flush=True)
         try:
@@ -156,7 +160,7 @@ def main(argv=None):
             "full": args.full,
             "machine": machine_line(),
             "method": {"level": stats.LEVEL, "target": stats.TARGET, "least_pairs": stats.LEAST_PAIRS,
-                       "most_pairs": args.pairs or stats.MOST_PAIRS, "budget": args.budget,
+                       "most_pairs": args.pairs or stats.MOST_PAIRS, "minutes_budget": args.minutes,
                        "extra_runs": args.extra_runs, "cores": cores.describe(),
                        "server_cores": sorted(cores.server), "client_cores": sorted(cores.client),
                        "stop_server": args.stop_server},

@@ -54,7 +54,9 @@ def ipf_cell(row):
     counts = row.get("instructions_per_frame", {})
     if not counts:
         return "–"
-    return " / ".join(f"{counts[c]:,}" if counts.get(c) else "–" for c in ("program", "floor"))
+    cell = " / ".join(f"{counts[c]:,}" if counts.get(c) else "–" for c in ("program", "floor"))
+    counted_on = counts.get("counted_on")
+    return cell + (f" (as on {counted_on})" if counted_on and counted_on != row["label"] else "")
 
 
 def share_cell(s):

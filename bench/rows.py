@@ -26,22 +26,27 @@ GNOME_SECONDS = 300
 # The in-memory limit's runs: each takes a fifth of a second.
 MEMORY_RUNS = 16
 # Each row's bounds and share of the bench's time for its pairs
-# (bench/stopping.py); the shares, with the extra cases, callgrind and the
-# servers' starts, keep a full run within 15 minutes here.
+# (bench/stopping.py), in seconds of a quiet run here. The driver scales
+# the shares of the rows still to come so that they end within the run's
+# minutes (15), reserving for each what else it takes (OTHER_SECONDS: the
+# extra cases, callgrind, the servers' starts).
 STOPPING = {
-    "xvfb": stopping.Stopping(seconds=45),
-    "xwayland": stopping.Stopping(seconds=45),
-    "sway": stopping.Stopping(seconds=40),
-    "weston": stopping.Stopping(seconds=45),
-    "gnome": stopping.Stopping(least=6, most=8, seconds=240),
-    "gnome-xwayland": stopping.Stopping(seconds=50),
-    "kde": stopping.Stopping(seconds=60),
-    "kde-xwayland": stopping.Stopping(seconds=60),
-    "xorg": stopping.Stopping(seconds=45),
-    "wine64": stopping.Stopping(least=6, most=12, seconds=150),
-    "wine32": stopping.Stopping(least=6, most=8, seconds=200),
-    "web": stopping.Stopping(seconds=40),
+    "xvfb": stopping.Stopping(seconds=35),
+    "xwayland": stopping.Stopping(seconds=35),
+    "sway": stopping.Stopping(seconds=30),
+    "weston": stopping.Stopping(seconds=35),
+    "gnome": stopping.Stopping(least=6, most=8, seconds=200),  # a run lasts 40 s to over three minutes
+    "gnome-xwayland": stopping.Stopping(seconds=40),
+    "kde": stopping.Stopping(seconds=45),
+    "kde-xwayland": stopping.Stopping(seconds=45),
+    "xorg": stopping.Stopping(seconds=35),
+    "wine64": stopping.Stopping(least=6, most=12, seconds=120),  # a run takes 10 s
+    "wine32": stopping.Stopping(least=6, most=8, seconds=80),  # 20 s, emulated
+    "web": stopping.Stopping(seconds=30),
 }
+OTHER_SECONDS = {"memory": 5, "xvfb": 40, "xwayland": 15, "sway": 70, "weston": 20, "gnome": 25,
+                 "gnome-xwayland": 20, "kde": 20, "kde-xwayland": 20, "xorg": 15, "wine64": 20, "wine32": 30,
+                 "web": 10}
 
 
 @dataclass
@@ -53,10 +58,11 @@ class Options:
     cores: object
     extra_runs: int
     most_pairs: int = 0  # in a reduced run, every row's most pairs
-    budget: float = 1.0  # the share of the full run's time, for each row's pairs
+    budget: float = 0  # what each row's share of the time is multiplied by; 0: no limit
     web_build: str = ""
     records: str = ""  # where a reduced run keeps boxbench's records
     callgrind: bool = True
+    counted: dict = field(default_factory=dict)  # client: instructions per frame, counted once
     stop_server: float = 0
 
 
@@ -83,10 +89,19 @@ def row_stopping(key, opts):
     """The row's own bounds, its share of the time scaled by the run's
     budget, and in a reduced run the most pairs it was given."""
     bounds = STOPPING.get(key, stopping.Stopping())
-    bounds = dataclasses.replace(bounds, seconds=round(bounds.seconds * opts.budget))
+    bounds = dataclasses.replace(bounds, seconds=max(1, round(bounds.seconds * opts.budget)) if opts.budget else 0)
     if opts.most_pairs:
         bounds = dataclasses.replace(bounds, most=opts.most_pairs, least=min(bounds.least, opts.most_pairs))
     return bounds
+
+
+def share_of_time_left(keys, seconds_left):
+    """What the shares of the rows still to measure are multiplied by, so
+    that their pairs, with what else they take, end within seconds_left:
+    1 or less; a row that took longer than planned leaves the rest less."""
+    fixed = sum(OTHER_SECONDS.get(key, 0) for key in keys)
+    shares = sum(STOPPING.get(key, stopping.Stopping()).seconds for key in keys)
+    return max(0.0, min(1.0, (seconds_left - fixed) / shares)) if shares else 1.0
 
 
 def measure_pairs(row, run, bounds):
@@ -127,13 +142,23 @@ def record_run(row, run, case, block, index):
     print(f"  {block} {index}: {case} {shown}", file=sys.stderr, flush=True)
 
 
-def count_instructions(row, opts, run_counted):
+def count_instructions(row, opts, run_counted, client=None):
+    """client: the same client code does nearly the same work on every row
+    of its kind (the last run to count every row found the same counts on
+    all five X servers, and Wayland's within 2 % of each other on four
+    compositors), so it is counted on the first such row of a run, which
+    saves minutes, and the others show those counts as that row's."""
     if not opts.callgrind:
+        return
+    if client and client in opts.counted:
+        row.instructions_per_frame = dict(opts.counted[client])
         return
     print("  callgrind", file=sys.stderr, flush=True)
     for case, function in (("program", "run_frames*"), ("floor", "draw_frames*")):
         row.instructions_per_frame[case] = callgrind.instructions_per_frame(
             opts.workdir, function, row.cases[case], lambda argv: run_counted(case, argv))
+    if client:
+        opts.counted[client] = dict(row.instructions_per_frame, counted_on=row.label)
 
 
 # --- The in-memory limit -------------------------------------------------------------
@@ -186,7 +211,7 @@ def measure_x11(row, opts, env, row_servers):
         return run_x11_printed(argv, env, opts.cores, seconds, row_servers)
 
     measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
-    count_instructions(row, opts, lambda case, argv: run(case, argv, callgrind.SECONDS))
+    count_instructions(row, opts, lambda case, argv: run(case, argv, callgrind.SECONDS), client="x11")
 
 
 def with_servers(row, opts, start, measure):
@@ -280,7 +305,8 @@ def measure_wayland(row, opts, compositor, seconds=SECONDS):
         return run_wayland_printed(argv, opts.cores, limit, fresh)
 
     measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
-    count_instructions(row, opts, lambda case, argv: run(case, argv, max(seconds, callgrind.SECONDS)))
+    count_instructions(row, opts, lambda case, argv: run(case, argv, max(seconds, callgrind.SECONDS)),
+                       client="wayland")
 
 
 def row_sway(row, opts):

@@ -27,7 +27,7 @@ class ReducedRun(unittest.TestCase):
         cls.out = tempfile.TemporaryDirectory()
         cls.driver = subprocess.run(
             [sys.executable, "-m", "bench", "--build", BUILD, "--rows", "xvfb,gnome-xwayland,weston", "--pairs", "2",
-             "--budget", "0", "--extra-runs", "0", "--no-callgrind", "--stop-server", "3", "--out", cls.out.name,
+             "--minutes", "0", "--extra-runs", "0", "--no-callgrind", "--stop-server", "3", "--out", cls.out.name,
              "--records", os.path.join(cls.out.name, "records")],
             cwd=ROOT, capture_output=True, text=True, timeout=400)
         try:

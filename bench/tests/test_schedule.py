@@ -1,6 +1,6 @@
 import unittest
 
-from bench import schedule
+from bench import rows, schedule
 
 
 def run(case, index, rate, complete=True, block="pairs"):
@@ -37,6 +37,19 @@ class Pairing(unittest.TestCase):
     def test_pairs_come_in_order_of_their_index_whatever_the_order_of_the_runs(self):
         runs = [run("floor", 2, 100.0), run("program", 1, 50.0), run("program", 2, 80.0), run("floor", 1, 100.0)]
         self.assertEqual(schedule.paired_ratios(runs), [0.5, 0.8])
+
+
+class TimeShares(unittest.TestCase):
+    def test_the_rows_still_to_come_share_what_is_left_of_the_time(self):
+        keys = ["xvfb", "wine64", "web"]
+        shares = sum(rows.STOPPING[k].seconds for k in keys)
+        other = sum(rows.OTHER_SECONDS[k] for k in keys)
+        cases = [(other + 2 * shares, 1.0),  # time to spare: full shares, never more
+                 (other + shares / 2, 0.5),
+                 (other / 2, 0.0)]  # behind already: no more than the first pair each
+        for left, scale in cases:
+            with self.subTest(left=left):
+                self.assertAlmostEqual(rows.share_of_time_left(keys, left), scale)
 
 
 if __name__ == "__main__":
