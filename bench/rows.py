@@ -31,20 +31,24 @@ MEMORY_RUNS = 16
 # minutes (15), reserving for each what else it takes (OTHER_SECONDS: the
 # extra cases, callgrind, the servers' starts).
 STOPPING = {
-    "xvfb": stopping.Stopping(seconds=35),
-    "xwayland": stopping.Stopping(seconds=35),
-    "sway": stopping.Stopping(seconds=30),
-    "weston": stopping.Stopping(seconds=35),
-    "gnome": stopping.Stopping(least=6, most=8, seconds=200),  # a run lasts 40 s to over three minutes
-    "gnome-xwayland": stopping.Stopping(seconds=40),
-    "kde": stopping.Stopping(seconds=45),
-    "kde-xwayland": stopping.Stopping(seconds=45),
-    "xorg": stopping.Stopping(seconds=35),
-    "wine64": stopping.Stopping(least=6, most=12, seconds=120),  # a run takes 10 s
-    "wine32": stopping.Stopping(least=6, most=8, seconds=80),  # 20 s, emulated
-    "web": stopping.Stopping(seconds=30),
+    "xvfb": stopping.Stopping(seconds=30),
+    "xwayland": stopping.Stopping(seconds=30),
+    "sway": stopping.Stopping(seconds=25),
+    "weston": stopping.Stopping(seconds=30),
+    # A run lasts 40 s to over three minutes: the row's first pair, which
+    # every row takes, is all that fits; it is reserved below.
+    "gnome": stopping.Stopping(least=6, most=8, seconds=1, scaled=False),
+    "gnome-xwayland": stopping.Stopping(seconds=35),
+    "kde": stopping.Stopping(seconds=35),
+    "kde-xwayland": stopping.Stopping(seconds=35),
+    "xorg": stopping.Stopping(seconds=30),
+    # Kept whole: a run takes 10 s, and 6 pairs, the least for an interval,
+    # take 2 minutes.
+    "wine64": stopping.Stopping(least=6, most=12, seconds=130, scaled=False),
+    "wine32": stopping.Stopping(least=6, most=8, seconds=60, scaled=False),  # 20 s, emulated: two pairs
+    "web": stopping.Stopping(seconds=25),
 }
-OTHER_SECONDS = {"memory": 5, "xvfb": 40, "xwayland": 15, "sway": 70, "weston": 20, "gnome": 25,
+OTHER_SECONDS = {"memory": 5, "xvfb": 40, "xwayland": 15, "sway": 70, "weston": 20, "gnome": 250,
                  "gnome-xwayland": 20, "kde": 20, "kde-xwayland": 20, "xorg": 15, "wine64": 20, "wine32": 30,
                  "web": 10}
 
@@ -89,7 +93,10 @@ def row_stopping(key, opts):
     """The row's own bounds, its share of the time scaled by the run's
     budget, and in a reduced run the most pairs it was given."""
     bounds = STOPPING.get(key, stopping.Stopping())
-    bounds = dataclasses.replace(bounds, seconds=max(1, round(bounds.seconds * opts.budget)) if opts.budget else 0)
+    if not opts.budget:
+        bounds = dataclasses.replace(bounds, seconds=0)
+    elif bounds.scaled:
+        bounds = dataclasses.replace(bounds, seconds=max(1, round(bounds.seconds * opts.budget)))
     if opts.most_pairs:
         bounds = dataclasses.replace(bounds, most=opts.most_pairs, least=min(bounds.least, opts.most_pairs))
     return bounds
@@ -99,8 +106,9 @@ def share_of_time_left(keys, seconds_left):
     """What the shares of the rows still to measure are multiplied by, so
     that their pairs, with what else they take, end within seconds_left:
     1 or less; a row that took longer than planned leaves the rest less."""
-    fixed = sum(OTHER_SECONDS.get(key, 0) for key in keys)
-    shares = sum(STOPPING.get(key, stopping.Stopping()).seconds for key in keys)
+    bounds = [STOPPING.get(key, stopping.Stopping()) for key in keys]
+    fixed = sum(OTHER_SECONDS.get(key, 0) for key in keys) + sum(b.seconds for b in bounds if not b.scaled)
+    shares = sum(b.seconds for b in bounds if b.scaled)
     return max(0.0, min(1.0, (seconds_left - fixed) / shares)) if shares else 1.0
 
 
@@ -329,7 +337,8 @@ def row_gnome(row, opts):
         return
     row.note = ("mutter's software rendering takes from under 1 ms to about 4 ms a commit here, and its pace, not "
                 "the client's, sets the rate; each run of boxbench or its floor lasts from 40 s to over three "
-                "minutes")
+                "minutes, so within the bench's 15 minutes the row takes one pair, too few for an interval "
+                "(`python3 -m bench --rows gnome --minutes 0 --out DIR` takes them all)")
     measure_wayland(row, opts, lambda s: servers.start_mutter(s, opts.cores.server), GNOME_SECONDS)
 
 

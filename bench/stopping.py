@@ -22,6 +22,7 @@ class Stopping:
     most: int = stats.MOST_PAIRS
     seconds: float = 0  # the row's share of the bench's time for its pairs; 0 for no limit
     target: float = stats.TARGET
+    scaled: bool = True  # whether the share shrinks when time runs short; if not, it is kept whole
 
     def describe(self):
         return asdict(self)

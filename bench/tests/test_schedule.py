@@ -41,9 +41,11 @@ class Pairing(unittest.TestCase):
 
 class TimeShares(unittest.TestCase):
     def test_the_rows_still_to_come_share_what_is_left_of_the_time(self):
+        # 64-bit Wine's share is kept whole, as what else a row takes.
         keys = ["xvfb", "wine64", "web"]
-        shares = sum(rows.STOPPING[k].seconds for k in keys)
-        other = sum(rows.OTHER_SECONDS[k] for k in keys)
+        self.assertFalse(rows.STOPPING["wine64"].scaled)
+        shares = rows.STOPPING["xvfb"].seconds + rows.STOPPING["web"].seconds
+        other = sum(rows.OTHER_SECONDS[k] for k in keys) + rows.STOPPING["wine64"].seconds
         cases = [(other + 2 * shares, 1.0),  # time to spare: full shares, never more
                  (other + shares / 2, 0.5),
                  (other / 2, 0.0)]  # behind already: no more than the first pair each
