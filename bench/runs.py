@@ -198,15 +198,9 @@ def run_x11_box(argv, env, cores, seconds, servers):
 
 
 def run_x11_printed(argv, env, cores, seconds, servers, record_path=None):
-    """An X11 floor, or boxbench with --print, started alike: beside the
-    same spy on the list of windows, which hears of its window as of the
-    box's."""
-    spy = watch_clients(env)
-    time.sleep(0.3)
-    try:
-        record = run_printed(argv, env, cores, seconds, record_path)
-    finally:
-        stop(spy)
+    """An X11 floor, or boxbench with --print, started alike. Neither shows
+    a box, so nothing watches the list of windows: both end by themselves."""
+    record = run_printed(argv, env, cores, seconds, record_path)
     if not servers.alive() and record["complete"]:
         record.update(complete=False, failure="the server ended before the run did")
     return record

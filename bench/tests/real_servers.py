@@ -47,8 +47,8 @@ class ReducedRun(unittest.TestCase):
         return row
 
     def test_every_x11_run_is_complete_and_on_its_core(self):
-        for key, serving in (("xvfb", {"Xvfb", "openbox", "xprop"}),
-                             ("gnome-xwayland", {"mutter", "Xwayland", "dbus-daemon", "xprop"})):
+        for key, serving in (("xvfb", {"Xvfb", "openbox"}),
+                             ("gnome-xwayland", {"mutter", "Xwayland", "dbus-daemon"})):
             with self.subTest(key):
                 self.every_run_complete_and_pinned(self.row(key), serving)
 
