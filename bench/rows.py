@@ -62,7 +62,7 @@ class Options:
     cores: object
     extra_runs: int
     most_pairs: int = 0  # in a reduced run, every row's most pairs
-    budget: float = 0  # what each row's share of the time is multiplied by; 0: no limit
+    budget: float = None  # what each row's share of the time is multiplied by; None: no limit
     web_build: str = ""
     records: str = ""  # where a reduced run keeps boxbench's records
     callgrind: bool = True
@@ -93,7 +93,7 @@ def row_stopping(key, opts):
     """The row's own bounds, its share of the time scaled by the run's
     budget, and in a reduced run the most pairs it was given."""
     bounds = STOPPING.get(key, stopping.Stopping())
-    if not opts.budget:
+    if opts.budget is None:
         bounds = dataclasses.replace(bounds, seconds=0)
     elif bounds.scaled:
         bounds = dataclasses.replace(bounds, seconds=max(1, round(bounds.seconds * opts.budget)))

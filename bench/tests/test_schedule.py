@@ -1,3 +1,4 @@
+import types
 import unittest
 
 from bench import rows, schedule
@@ -52,6 +53,20 @@ class TimeShares(unittest.TestCase):
         for left, scale in cases:
             with self.subTest(left=left):
                 self.assertAlmostEqual(rows.share_of_time_left(keys, left), scale)
+
+
+    def test_a_row_s_share_scaled_kept_whole_or_unlimited(self):
+        xvfb, wine64 = rows.STOPPING["xvfb"].seconds, rows.STOPPING["wine64"].seconds
+        cases = [(0.5, "xvfb", round(xvfb / 2)),
+                 (0.0, "xvfb", 1),  # out of time: its first pair only
+                 (0.0, "wine64", wine64),  # kept whole
+                 (None, "xvfb", 0)]  # no limit
+        for budget, key, seconds in cases:
+            with self.subTest(budget=budget, key=key):
+                opts = types.SimpleNamespace(budget=budget, most_pairs=0)
+                self.assertEqual(rows.row_stopping(key, opts).seconds, seconds)
+        opts = types.SimpleNamespace(budget=None, most_pairs=2)
+        self.assertEqual((rows.row_stopping("xvfb", opts).least, rows.row_stopping("xvfb", opts).most), (2, 2))
 
 
 if __name__ == "__main__":
