@@ -261,8 +261,10 @@ def summary(results):
                 if "interval" in r["statistics"]["pairs"]]
     if readings:
         none, short = readings.count("none"), readings.count("short") + readings.count("slight")
+        faster = readings.count("faster")
         text.append(f"Beside its floor, boxbench costs nothing measurable on {none} of the {len(readings)} rows "
-                    f"with an interval (it includes 1.0) and falls short on {short}.")
+                    f"with an interval (it includes 1.0) and falls short on {short}"
+                    + (f", runs faster on {faster}." if faster else "."))
     return " ".join(text)
 
 
