@@ -127,8 +127,9 @@ def measure_pairs(row, run, bounds):
     row.stopping.update(stopped=reason, pairs=pair, pairs_seconds=round(time.monotonic() - began, 1))
     print(f"  {pair} pairs: stopped at {reason}", file=sys.stderr, flush=True)
     if reason == stopping.TIME:
-        said = (f"it stopped at its share of the bench's time ({bounds.seconds:.0f} s for its pairs) before its "
-                f"interval came within ±{bounds.target * 100:.0f} % of the median")
+        said = (f"it stopped at its share of the bench's time ({bounds.seconds:.0f} s for its pairs, "
+                f"{row.stopping['pairs_seconds']:.0f} s taken) before its interval came within "
+                f"±{bounds.target * 100:.0f} % of the median")
         row.note = f"{row.note}; {said}" if row.note else said
 
 
