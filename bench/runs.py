@@ -17,6 +17,7 @@ import os
 import select
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -197,9 +198,24 @@ def run_x11_box(argv, env, cores, seconds, servers):
     return run_record(rates.judge(rate, [text, said], exit_code, seen), [text, said], switches, watch, began)
 
 
+def wait_for_no_clients(env, seconds=10):
+    """Until the window manager lists no client window: a window that has
+    just closed can keep the manager busy (mutter under load took over 3 s
+    to show the next one), and every run should start on a quiet server."""
+    deadline = time.monotonic() + seconds
+    while output(["xprop", "-root", "_NET_CLIENT_LIST"], env).count("0x"):
+        if time.monotonic() > deadline:
+            print(f"  the window manager still listed a client window after {seconds} s; starting anyway",
+                  file=sys.stderr, flush=True)
+            return
+        time.sleep(POLL)
+
+
 def run_x11_printed(argv, env, cores, seconds, servers, record_path=None):
     """An X11 floor, or boxbench with --print, started alike. Neither shows
-    a box, so nothing watches the list of windows: both end by themselves."""
+    a box, so nothing watches the list of windows: both end by themselves.
+    Each starts once the window manager has let go of the window before."""
+    wait_for_no_clients(env)
     record = run_printed(argv, env, cores, seconds, record_path)
     if not servers.alive() and record["complete"]:
         record.update(complete=False, failure="the server ended before the run did")
