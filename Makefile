@@ -8,7 +8,8 @@
 #   make windows-dist  the zip to hand around, build-windows/boxbench-VERSION-win32.zip
 #   make deb    the Debian package, build-deb/boxbench_VERSION-1_ARCH.deb (debian/)
 #   make icon   remake packaging/boxbench.ico and .png from the run's first boxes
-#   make bench  measure boxbench beside a bare client on each window system here (bench/README.md)
+#   make bench  measure boxbench beside a bare client on each window system here (bench/README.md);
+#               ROWS=xvfb,sway measures those rows alone, written beside the full results
 #   make pictures  remake the pictures of the window and the result box in docs/
 #   make diagram  remake docs/layers.png, the path a frame takes, from docs/layers.dot
 #   make web    build the WebAssembly page, build-web/boxbench.html (one file)
@@ -180,7 +181,7 @@ icon: deps
 	$(MAKE) --no-print-directory build
 	$(BUILD)/make_icon packaging
 
-# The bench (bench/README.md): every window system here, the in-memory
+# The bench (bench/README.md): every window system here (or the ROWS given), the in-memory
 # limit, the Windows program under 64-bit Wine (a 64-bit build of its own,
 # made here) and under 32-bit Wine, and the web page in headless Chromium.
 bench: deps windows web
@@ -190,8 +191,8 @@ bench: deps windows web
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake -DBOXBENCH_TESTS=OFF
 	$(WITHIN) 1800 "building $(WINDOWS64_BUILD)" cmake --build $(WINDOWS64_BUILD) -j $(JOBS) \
 	  --target boxbench win32_floor
-	$(WITHIN) 5400 "make bench" python3 -m bench --build $(BUILD) --windows-build $(WINDOWS_BUILD) \
-	  --windows64-build $(WINDOWS64_BUILD) --web-build $(WEB_BUILD)
+	$(WITHIN) 1800 "make bench" python3 -m bench --build $(BUILD) --windows-build $(WINDOWS_BUILD) \
+	  --windows64-build $(WINDOWS64_BUILD) --web-build $(WEB_BUILD) $(if $(ROWS),--rows $(ROWS))
 
 pictures: deps
 	scripts/install-deps.sh bench

@@ -6,7 +6,8 @@ rows.py (what runs where), runs.py (one run), rates.py (what counts).
   servers.py    the X servers, compositors and Wine of the rows
   schedule.py   the order of the runs, and which make a pair
   callgrind.py  instructions per frame
-  stats.py      medians and the bootstrap interval
+  stopping.py   when a row has taken enough pairs
+  stats.py      medians and the median's interval, honest at every look
   report.py     results.md and the README's table, from results.json
   chart.py      docs/bench.png, from results.json
 """

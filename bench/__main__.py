@@ -3,8 +3,9 @@ this machine runs, and the in-memory limit; `make bench` runs it in full.
 
 Writes bench/results.json (every run, the statistics, the machine and the
 commit), then bench/results.md, docs/bench.png and the table in README.md,
-all three made from results.json. A reduced run (fewer rows or pairs) says
-where its results go (--out), so that it never stands in for a full one.
+all three made from results.json. A reduced run never stands in for a full
+one: with --rows alone it writes beside the full results
+(bench/results-ROW-ROW.json, .md and .png), otherwise where --out says.
 bench/README.md describes the method.
 """
 import argparse
@@ -19,10 +20,8 @@ import time
 from bench import chart, processes, report, rows, stats
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PAIRS = 12
-EXTRA_RUNS = 4
-EMULATED_PAIRS = 6
-GNOME_PAIRS = 6
+EXTRA_RUNS = 2
+MINUTES = 15
 
 
 def parse(argv):
@@ -32,13 +31,13 @@ def parse(argv):
     p.add_argument("--windows64-build", default=os.path.join(ROOT, "build-windows64"))
     p.add_argument("--web-build", default=os.path.join(ROOT, "build-web"))
     p.add_argument("--rows", help="a comma-separated subset of: " + ",".join(key for key, *_ in rows.ROWS))
-    p.add_argument("--pairs", type=int, default=PAIRS, help=f"pairs per row (default {PAIRS})")
+    p.add_argument("--pairs", type=int, default=0,
+                   help="every row's most pairs (default: each row's own, bench/rows.py)")
+    p.add_argument("--minutes", type=float, default=MINUTES,
+                   help=f"the time the rows' pairs are shared out from (default {MINUTES:g}; 0: no limit)")
     p.add_argument("--extra-runs", type=int, default=EXTRA_RUNS,
                    help=f"runs of each extra case (default {EXTRA_RUNS})")
-    p.add_argument("--emulated-pairs", type=int, default=EMULATED_PAIRS,
-                   help=f"pairs where Wine is emulated (default {EMULATED_PAIRS})")
-    p.add_argument("--gnome-pairs", type=int, default=GNOME_PAIRS,
-                   help=f"pairs on GNOME's compositor, whose runs last a minute (default {GNOME_PAIRS})")
+    p.add_argument("--records", metavar="DIR", help="keep a copy of every record boxbench wrote here")
     p.add_argument("--no-callgrind", action="store_true", help="no instruction counts")
     p.add_argument("--no-pin", action="store_true", help="leave placement on cores to the kernel")
     p.add_argument("--stop-server", type=float, default=0, metavar="SECONDS",
@@ -49,11 +48,15 @@ def parse(argv):
     p.add_argument("--report-from", metavar="RESULTS_JSON",
                    help="measure nothing: remake results.md, the chart and the README from this file")
     args = p.parse_args(argv)
-    full = (not args.rows and args.pairs == PAIRS and args.extra_runs == EXTRA_RUNS and
-            args.emulated_pairs == EMULATED_PAIRS and args.gnome_pairs == GNOME_PAIRS and
+    args.name = "results"
+    full = (not args.rows and not args.pairs and args.minutes == MINUTES and args.extra_runs == EXTRA_RUNS and
             not args.no_callgrind and not args.no_pin and not args.stop_server)
     if not full and not args.out and not args.report_from:
-        p.error("a reduced run does not replace the full one's results: give --out DIR")
+        if not args.rows:
+            p.error("a reduced run does not replace the full one's results: give --out DIR")
+        # Rows alone: beside the full results, never over them.
+        args.out = os.path.join(ROOT, "bench")
+        args.name = "results-" + "-".join(args.rows.split(","))
     args.full = full and not args.out
     return args
 
@@ -77,17 +80,21 @@ def machine_line():
 def measure(args, workdir, cores):
     opts = rows.Options(build=os.path.abspath(args.build), windows_build=os.path.abspath(args.windows_build),
                         windows64_build=os.path.abspath(args.windows64_build), workdir=workdir, cores=cores,
-                        pairs=args.pairs, extra_runs=args.extra_runs, emulated_pairs=args.emulated_pairs,
-                        gnome_pairs=args.gnome_pairs, web_build=os.path.abspath(args.web_build),
+                        extra_runs=args.extra_runs, most_pairs=args.pairs,
+                        web_build=os.path.abspath(args.web_build), records=args.records or "",
                         callgrind=not args.no_callgrind, stop_server=args.stop_server)
     wanted = args.rows.split(",") if args.rows else None
     unknown = set(wanted or []) - {key for key, *_ in rows.ROWS}
     if unknown:
         sys.exit(f"no such row: {', '.join(sorted(unknown))}")
     measured = []
+    to_measure = [key for key, *_ in rows.ROWS if not wanted or key in wanted]
+    deadline = time.monotonic() + args.minutes * 60
     for key, label, started, measure_row in rows.ROWS:
-        if wanted and key not in wanted:
+        if key not in to_measure:
             continue
+        if args.minutes:
+            opts.budget = rows.share_of_time_left(to_measure[to_measure.index(key):], deadline - time.monotonic())
         row = rows.Row(key, label, started)
         print(f"{label} ({started})", file=sys.stderr, flush=True)
         try:
@@ -109,17 +116,21 @@ def commit():
 def write_outputs(results, args, workdir):
     out = args.out or os.path.join(ROOT, "bench")
     os.makedirs(out, exist_ok=True)
-    json_path, md_path = report.written_paths(out)
+    json_path, md_path, png = report.written_paths(out, args.name)
+    if not args.out:
+        png = os.path.join(ROOT, "docs", "bench.png")
     if not args.report_from:
         with open(json_path, "w") as f:
             json.dump(results, f, indent=1, ensure_ascii=False)
             f.write("\n")
     report.write_results_md(results, md_path)
-    png = os.path.join(out, "bench.png") if args.out else os.path.join(ROOT, "docs", "bench.png")
     drawn = chart.draw(results, workdir, png)
     print(f"wrote {json_path}, {md_path}" + (f" and {png}" if drawn else " (and no chart)"), file=sys.stderr)
     if not args.out and report.update_readme(results, os.path.join(ROOT, "README.md")):
         print("README.md updated", file=sys.stderr)
+    if not args.report_from:
+        print(f"make bench took {results['minutes']:.1f} minutes" if args.full else
+              f"the reduced run took {results['minutes']:.1f} minutes", file=sys.stderr)
 
 
 def main(argv=None):
@@ -148,11 +159,11 @@ def main(argv=None):
             "minutes": round((time.monotonic() - began) / 60, 1),
             "full": args.full,
             "machine": machine_line(),
-            "method": {"pairs": args.pairs, "extra_runs": args.extra_runs, "emulated_pairs": args.emulated_pairs,
-                       "gnome_pairs": args.gnome_pairs,
-                       "cores": cores.describe(), "server_cores": sorted(cores.server),
-                       "client_cores": sorted(cores.client), "resamples": stats.RESAMPLES, "seed": stats.SEED,
-                       "least_pairs": stats.MIN_PAIRS, "stop_server": args.stop_server},
+            "method": {"level": stats.LEVEL, "target": stats.TARGET, "least_pairs": stats.LEAST_PAIRS,
+                       "most_pairs": args.pairs or stats.MOST_PAIRS, "minutes_budget": args.minutes,
+                       "extra_runs": args.extra_runs, "cores": cores.describe(),
+                       "server_cores": sorted(cores.server), "client_cores": sorted(cores.client),
+                       "stop_server": args.stop_server},
             "rows": measured,
         }
         write_outputs(results, args, workdir)

@@ -6,6 +6,7 @@ stopped early, a second line that takes the rate back. What the driver saw
 (the server gone before the frames ended, a run that did not end) is added
 by the caller as a failure of its own.
 """
+import json
 import math
 import re
 
@@ -58,6 +59,28 @@ def judge(rate, texts, exit_code=0, seen=""):
     said = stopped("\n".join(t for t in texts if t))
     if said:
         return rate, False, f"drawing stopped at frame {said[0]} of {FRAMES}: {said[1]}"
+    return judge_end(rate, exit_code, seen)
+
+
+def judge_record(path, exit_code=0, seen=""):
+    """(rate, complete, failure) for one run of boxbench with --json: its
+    record (docs/record.schema.json) has the rate of its one run and says
+    whether the run drew every frame, and if not where and why it stopped.
+    Exit status 3 is the program's word that the run was not complete,
+    which the record says too."""
+    try:
+        with open(path) as f:
+            run = json.load(f)["runs"][0]
+        rate, complete, frame, reason = run["rate"], run["complete"], run["stop_frame"], run["reason"]
+    except (OSError, ValueError, KeyError, IndexError, TypeError) as error:
+        return None, False, f"its record could not be read: {error}"
+    if not complete:
+        return rate, False, f"drawing stopped at frame {frame} of {FRAMES}: {reason}"
+    return judge_end(rate, exit_code, seen)
+
+
+def judge_end(rate, exit_code, seen):
+    """The verdict once the program has not taken its rate back."""
     if seen:
         return rate, False, seen
     if exit_code is None:

@@ -33,16 +33,30 @@ def counts_cell(summary):
 
 def ratio_cell(pairs):
     if "interval" not in pairs:
-        return f"too few complete pairs ({stats.MIN_PAIRS} needed)"
+        return "too few complete pairs"
     low, high = pairs["interval"]
     return f"{pairs['median']:.2f} [{low:.2f} – {high:.2f}]"
+
+
+# Why a row stopped taking pairs, in its cell (bench/stopping.py).
+STOPPED = {"narrow enough": "within target", "its most pairs": "at its most", "its share of the time spent":
+           "**out of time**"}
+
+
+def pairs_cell(pairs):
+    cell = f"{pairs['complete']} of {pairs['of']}"
+    if pairs.get("stopped"):
+        cell += f", {STOPPED.get(pairs['stopped'], pairs['stopped'])}"
+    return cell
 
 
 def ipf_cell(row):
     counts = row.get("instructions_per_frame", {})
     if not counts:
         return "–"
-    return " / ".join(f"{counts[c]:,}" if counts.get(c) else "–" for c in ("program", "floor"))
+    cell = " / ".join(f"{counts[c]:,}" if counts.get(c) else "–" for c in ("program", "floor"))
+    counted_on = counts.get("counted_on")
+    return cell + (f" (as on {counted_on})" if counted_on and counted_on != row["label"] else "")
 
 
 def share_cell(s):
@@ -52,8 +66,8 @@ def share_cell(s):
 def main_table(results, started=True):
     head = "| window system |" + (" started as |" if started else "")
     lines = [head + " boxbench, median FPS (lowest – highest) | its floor, median FPS (lowest – highest) "
-             "| boxbench / floor, paired: median [95 % interval] | complete pairs | boxbench as a share of the "
-             "in-memory limit | instructions per frame: boxbench / floor |",
+             "| boxbench / floor, paired: median [95 % interval] | complete pairs of those taken, and why it "
+             "stopped | boxbench as a share of the in-memory limit | instructions per frame: boxbench / floor |",
              "|---|" + ("---|" if started else "") + "---:|---:|---:|---:|---:|---:|"]
     for row in results["rows"]:
         lead = f"| {row['label']} |" + (f" {row['started']} |" if started else "")
@@ -67,7 +81,7 @@ def main_table(results, started=True):
             continue
         pairs = s.get("pairs", {"complete": 0, "of": 0})
         lines.append(lead + f" {rates_cell(s.get('program'))} | {rates_cell(s.get('floor'))} | {ratio_cell(pairs)} "
-                            f"| {pairs['complete']} of {pairs['of']} | {share_cell(s)} | {ipf_cell(row)} |")
+                            f"| {pairs_cell(pairs)} | {share_cell(s)} | {ipf_cell(row)} |")
     return lines
 
 
@@ -172,13 +186,19 @@ def join(items):
 def header(results):
     m = results["method"]
     runs = f"{m['extra_runs']} run{'s' if m['extra_runs'] != 1 else ''}"
-    # Results written before the GNOME rows have no count of their own.
-    gnome = f", {m['gnome_pairs']} on GNOME's compositor" if "gnome_pairs" in m else ""
+    if "pairs" in m:  # results of the fixed number of pairs, before rows stopped by themselves
+        pairs = f"{m['pairs']} pairs per row"
+        interval = f"a bootstrap of the median paired ratio ({m['resamples']} draws)"
+    else:
+        pairs = (f"each row took pairs until the {m['level'] * 100:.0f} % interval of its median paired ratio had "
+                 f"each end within ±{m['target'] * 100:.0f} % of the median, from {m['least_pairs']} complete "
+                 f"pairs to its most, or its share of the time was spent")
+        interval = ("two of the row's ratios, the same number in from each end, chosen for all the looks a row "
+                    "may take together (bench/README.md, Intervals)")
     return [f"Measured by `make bench` on {results['measured']}, at commit {results['commit']}, in "
-            f"{results['minutes']:.0f} minutes: {m['pairs']} pairs per row ({m['emulated_pairs']} where "
-            f"Wine is emulated{gnome}), boxbench and its floor in turns A B B A; {runs} of each extra case in a block "
-            f"of their own afterwards; {m['cores']}. Only complete runs count; the interval is a bootstrap of "
-            f"the median paired ratio ({m['resamples']} draws)."]
+            f"{results['minutes']:.0f} minutes: {pairs}, boxbench and its floor in turns A B B A; {runs} of each "
+            f"extra case in a block of their own afterwards; {m['cores']}. Only complete runs count; the interval "
+            f"is {interval}."]
 
 
 def notes(results):
@@ -218,13 +238,34 @@ def write_results_md(results, path):
 
 
 def readme_block(results, results_link):
-    lines = header(results) + [""] + main_table(results, started=False) + [""]
-    said = verdict(results)
-    if said:
-        lines += [said, ""]
-    lines += notes(results)
-    lines += ["", f"{results['machine']} Every run, the extra cases and the cores: [{results_link}]({results_link})."]
+    """The table and a few sentences; everything else is in results.md."""
+    lines = main_table(results, started=False) + [""]
+    said = summary(results)
+    lines += [said + f" Every row's reading, the notes, every run and the machine: [{results_link}]({results_link}); "
+              "the method: [bench/README.md](bench/README.md)."]
     return lines
+
+
+def summary(results):
+    """The fastest window system and what boxbench costs beside its floor,
+    in two sentences."""
+    rows = [r for r in results["rows"] if not r["not_run"] and "pairs" in r.get("statistics", {})]
+    ranked = sorted((r for r in rows if not r["emulated"] and r["key"] not in BROWSERS
+                     and r["statistics"].get("program", {}).get("median")), key=median, reverse=True)
+    text = []
+    if ranked:
+        best = ranked[0]
+        text.append(f"Measured on {results['measured'][:10]} in {results['minutes']:.0f} minutes: "
+                    f"{best['label']} drew the boxes fastest of the window systems here ({fps(median(best))} FPS).")
+    readings = [stats.reading(r["statistics"]["pairs"]["interval"])[0] for r in rows
+                if "interval" in r["statistics"]["pairs"]]
+    if readings:
+        none, short = readings.count("none"), readings.count("short") + readings.count("slight")
+        faster = readings.count("faster")
+        text.append(f"Beside its floor, boxbench costs nothing measurable on {none} of the {len(readings)} rows "
+                    f"with an interval (it includes 1.0) and falls short on {short}"
+                    + (f", runs faster on {faster}." if faster else "."))
+    return " ".join(text)
 
 
 def update_readme(results, path, results_link="bench/results.md"):
@@ -238,5 +279,8 @@ def update_readme(results, path, results_link="bench/results.md"):
     return True
 
 
-def written_paths(out):
-    return os.path.join(out, "results.json"), os.path.join(out, "results.md")
+def written_paths(out, name="results"):
+    """results.json, results.md and the chart, under the name given."""
+    chart = "bench" if name == "results" else name
+    return (os.path.join(out, name + ".json"), os.path.join(out, name + ".md"),
+            os.path.join(out, chart + ".png"))

@@ -5,22 +5,52 @@ Every row but the first measures boxbench ("program") beside its floor
 own, then counts instructions per frame with callgrind. The first row is
 the physical limit: the same boxes filled into memory, no window system.
 """
+import dataclasses
 import fcntl
 import os
 import pathlib
 import shutil
 import sys
+import time
 from dataclasses import dataclass, field
 
-from bench import callgrind, schedule, servers, web_row
+from bench import callgrind, schedule, servers, stopping, web_row
 from bench.processes import output, wait_for
-from bench.runs import run_printed, run_wayland_box, run_wayland_printed, run_x11_box, run_x11_printed
+from bench.runs import run_printed, run_wayland_printed, run_x11_box, run_x11_printed
 
 SECONDS = 120  # one native run
 EMULATED_SECONDS = 600  # one run whose every instruction qemu emulates
 # One run on GNOME's compositor, which takes from under 1 ms to about 4 ms a
 # commit (40 s to over three minutes a run).
 GNOME_SECONDS = 300
+# The in-memory limit's runs: each takes a fifth of a second.
+MEMORY_RUNS = 16
+# Each row's bounds and share of the bench's time for its pairs
+# (bench/stopping.py), in seconds of a quiet run here. The driver scales
+# the shares of the rows still to come so that they end within the run's
+# minutes (15), reserving for each what else it takes (OTHER_SECONDS: the
+# extra cases, callgrind, the servers' starts).
+STOPPING = {
+    "xvfb": stopping.Stopping(seconds=30),
+    "xwayland": stopping.Stopping(seconds=30),
+    "sway": stopping.Stopping(seconds=25),
+    "weston": stopping.Stopping(seconds=30),
+    # A run lasts 40 s to over three minutes: the row's first pair, which
+    # every row takes, is all that fits; it is reserved below.
+    "gnome": stopping.Stopping(least=6, most=8, seconds=1, scaled=False),
+    "gnome-xwayland": stopping.Stopping(seconds=35),
+    "kde": stopping.Stopping(seconds=35),
+    "kde-xwayland": stopping.Stopping(seconds=35),
+    "xorg": stopping.Stopping(seconds=30),
+    # Kept whole: a run takes 10 s, and 6 pairs, the least for an interval,
+    # take 2 minutes.
+    "wine64": stopping.Stopping(least=6, most=12, seconds=130, scaled=False),
+    "wine32": stopping.Stopping(least=6, most=8, seconds=60, scaled=False),  # 20 s, emulated: two pairs
+    "web": stopping.Stopping(seconds=25),
+}
+OTHER_SECONDS = {"memory": 5, "xvfb": 40, "xwayland": 15, "sway": 70, "weston": 20, "gnome": 250,
+                 "gnome-xwayland": 20, "kde": 20, "kde-xwayland": 20, "xorg": 15, "wine64": 20, "wine32": 30,
+                 "web": 10}
 
 
 @dataclass
@@ -30,12 +60,13 @@ class Options:
     windows64_build: str
     workdir: str
     cores: object
-    pairs: int
     extra_runs: int
-    emulated_pairs: int
-    gnome_pairs: int = 0
+    most_pairs: int = 0  # in a reduced run, every row's most pairs
+    budget: float = None  # what each row's share of the time is multiplied by; None: no limit
     web_build: str = ""
+    records: str = ""  # where a reduced run keeps boxbench's records
     callgrind: bool = True
+    counted: dict = field(default_factory=dict)  # client: instructions per frame, counted once
     stop_server: float = 0
 
 
@@ -50,17 +81,61 @@ class Row:
     not_run: str = ""
     note: str = ""
     emulated: bool = False
+    stopping: dict = field(default_factory=dict)
 
     def to_json(self):
         return {"key": self.key, "label": self.label, "started": self.started, "not_run": self.not_run,
                 "note": self.note, "emulated": self.emulated, "cases": self.cases, "runs": self.runs,
-                "instructions_per_frame": self.instructions_per_frame}
+                "stopping": self.stopping, "instructions_per_frame": self.instructions_per_frame}
 
 
-def measure_blocks(row, run, pairs, extra_runs):
+def row_stopping(key, opts):
+    """The row's own bounds, its share of the time scaled by the run's
+    budget, and in a reduced run the most pairs it was given."""
+    bounds = STOPPING.get(key, stopping.Stopping())
+    if opts.budget is None:
+        bounds = dataclasses.replace(bounds, seconds=0)
+    elif bounds.scaled:
+        bounds = dataclasses.replace(bounds, seconds=max(1, round(bounds.seconds * opts.budget)))
+    if opts.most_pairs:
+        bounds = dataclasses.replace(bounds, most=opts.most_pairs, least=min(bounds.least, opts.most_pairs))
+    return bounds
+
+
+def share_of_time_left(keys, seconds_left):
+    """What the shares of the rows still to measure are multiplied by, so
+    that their pairs, with what else they take, end within seconds_left:
+    1 or less; a row that took longer than planned leaves the rest less."""
+    bounds = [STOPPING.get(key, stopping.Stopping()) for key in keys]
+    fixed = sum(OTHER_SECONDS.get(key, 0) for key in keys) + sum(b.seconds for b in bounds if not b.scaled)
+    shares = sum(b.seconds for b in bounds if b.scaled)
+    return max(0.0, min(1.0, (seconds_left - fixed) / shares)) if shares else 1.0
+
+
+def measure_pairs(row, run, bounds):
+    """Pairs until the row may stop (bench/stopping.py)."""
+    row.stopping = bounds.describe()
+    began, pair, reason = time.monotonic(), 0, ""
+    while not reason:
+        pair += 1
+        pair_began = time.monotonic()
+        for case in schedule.pair_order(pair):
+            record_run(row, run, case, "pairs", pair)
+        now = time.monotonic()
+        reason = stopping.reason_to_stop(bounds, schedule.paired_ratios(row.runs), pair, now - began,
+                                         now - pair_began)
+    row.stopping.update(stopped=reason, pairs=pair, pairs_seconds=round(time.monotonic() - began, 1))
+    print(f"  {pair} pairs: stopped at {reason}", file=sys.stderr, flush=True)
+    if reason == stopping.TIME:
+        said = (f"it stopped at its share of the bench's time ({bounds.seconds:.0f} s for its pairs, "
+                f"{row.stopping['pairs_seconds']:.0f} s taken) before its interval came within "
+                f"±{bounds.target * 100:.0f} % of the median")
+        row.note = f"{row.note}; {said}" if row.note else said
+
+
+def measure_blocks(row, run, bounds, extra_runs):
     """The pair block, then the extra block; run(case) gives one record."""
-    for index, case in schedule.pair_block(pairs):
-        record_run(row, run, case, "pairs", index)
+    measure_pairs(row, run, bounds)
     extras = [c for c in row.cases if c not in ("program", "floor", "memory")]
     for index, case in schedule.extra_block(extras, extra_runs):
         record_run(row, run, case, "extras", index)
@@ -76,13 +151,23 @@ def record_run(row, run, case, block, index):
     print(f"  {block} {index}: {case} {shown}", file=sys.stderr, flush=True)
 
 
-def count_instructions(row, opts, run_counted):
+def count_instructions(row, opts, run_counted, client=None):
+    """client: the same client code does nearly the same work on every row
+    of its kind (the last run to count every row found the same counts on
+    all five X servers, and Wayland's within 2 % of each other on four
+    compositors), so it is counted on the first such row of a run, which
+    saves minutes, and the others show those counts as that row's."""
     if not opts.callgrind:
+        return
+    if client and client in opts.counted:
+        row.instructions_per_frame = dict(opts.counted[client])
         return
     print("  callgrind", file=sys.stderr, flush=True)
     for case, function in (("program", "run_frames*"), ("floor", "draw_frames*")):
         row.instructions_per_frame[case] = callgrind.instructions_per_frame(
             opts.workdir, function, row.cases[case], lambda argv: run_counted(case, argv))
+    if client:
+        opts.counted[client] = dict(row.instructions_per_frame, counted_on=row.label)
 
 
 # --- The in-memory limit -------------------------------------------------------------
@@ -94,30 +179,48 @@ def row_memory(row, opts):
         return
     row.cases = {"memory": [limit]}
     # As many runs as a row has of its two cases together.
-    for index in range(1, 2 * opts.pairs + 1):
+    for index in range(1, MEMORY_RUNS + 1):
         record_run(row, lambda case: run_printed(row.cases[case], None, opts.cores, SECONDS), "memory", "runs",
                    index)
 
 
 # --- X11 -------------------------------------------------------------------------------
 
-def x11_cases(build):
-    floor = os.path.join(build, "bench", "xlib_floor")
-    return {"program": [os.path.join(build, "boxbench")], "floor": [floor, "flush"],
+def recorded(opts, row):
+    """boxbench's command line in a row: no box (--print), so that it ends
+    by itself, and the record of its run (--json), which the rate and the
+    run's completeness are read from; the record's path."""
+    record = os.path.join(opts.workdir, "record.json")
+    return [os.path.join(opts.build, "boxbench"), "--print", "--json", record], record
+
+
+def keep_record(opts, row, record, result):
+    """A copy of boxbench's record, where the reduced run was told to keep them."""
+    if opts.records and os.path.exists(record):
+        os.makedirs(opts.records, exist_ok=True)
+        shutil.copy(record, os.path.join(opts.records, f"{row.key}-{len(row.runs) + 1}.json"))
+    return result
+
+
+def x11_cases(opts, row):
+    floor = os.path.join(opts.build, "bench", "xlib_floor")
+    return {"program": recorded(opts, row)[0], "floor": [floor, "flush"],
             "unflushed": [floor, "none"], "sync": [floor, "sync"]}
 
 
 def measure_x11(row, opts, env, row_servers):
-    row.cases = x11_cases(opts.build)
+    row.cases = x11_cases(opts, row)
+    record = recorded(opts, row)[1]
 
     def run(case, argv=None, seconds=SECONDS):
         argv = argv or row.cases[case]
         if case == "program":
-            return run_x11_box(argv, env, opts.cores, seconds, row_servers)
+            return keep_record(opts, row, record,
+                               run_x11_printed(argv, env, opts.cores, seconds, row_servers, record))
         return run_x11_printed(argv, env, opts.cores, seconds, row_servers)
 
-    measure_blocks(row, run, opts.pairs, opts.extra_runs)
-    count_instructions(row, opts, lambda case, argv: run(case, argv, callgrind.SECONDS))
+    measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
+    count_instructions(row, opts, lambda case, argv: run(case, argv, callgrind.SECONDS), client="x11")
 
 
 def with_servers(row, opts, start, measure):
@@ -182,14 +285,15 @@ def wayland_missing(build):
     return ""
 
 
-def measure_wayland(row, opts, compositor, pairs=None, seconds=SECONDS):
+def measure_wayland(row, opts, compositor, seconds=SECONDS):
     """Each run gets a compositor of its own: boxbench's result is read by
     ending the compositor under its box."""
     row.not_run = wayland_missing(opts.build)
     if row.not_run:
         return
     floor = os.path.join(opts.build, "bench", "wayland_floor")
-    row.cases = {"program": [os.path.join(opts.build, "boxbench")], "floor": [floor], "paced": [floor, "paced"]}
+    program, record = recorded(opts, row)
+    row.cases = {"program": program, "floor": [floor], "paced": [floor, "paced"]}
     first_program_run = [True]
 
     def fresh():
@@ -205,11 +309,13 @@ def measure_wayland(row, opts, compositor, pairs=None, seconds=SECONDS):
         if case == "program":
             stop_server = opts.stop_server if first_program_run[0] else 0
             first_program_run[0] = False
-            return run_wayland_box(argv, opts.cores, limit, fresh, stop_server)
+            return keep_record(opts, row, record,
+                               run_wayland_printed(argv, opts.cores, limit, fresh, record, stop_server))
         return run_wayland_printed(argv, opts.cores, limit, fresh)
 
-    measure_blocks(row, run, pairs or opts.pairs, opts.extra_runs)
-    count_instructions(row, opts, lambda case, argv: run(case, argv, max(seconds, callgrind.SECONDS)))
+    measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
+    count_instructions(row, opts, lambda case, argv: run(case, argv, max(seconds, callgrind.SECONDS)),
+                       client="wayland")
 
 
 def row_sway(row, opts):
@@ -230,10 +336,11 @@ def row_gnome(row, opts):
     if not shutil.which("mutter"):
         row.not_run = "mutter is not installed (the bench group of scripts/install-deps.sh)"
         return
-    row.note = (f"{opts.gnome_pairs} pairs: mutter's software rendering takes from under 1 ms to about 4 ms a "
-                "commit here, and its pace, not the client's, sets the rate; each run of boxbench or its floor "
-                "lasts from 40 s to over three minutes")
-    measure_wayland(row, opts, lambda s: servers.start_mutter(s, opts.cores.server), opts.gnome_pairs, GNOME_SECONDS)
+    row.note = ("mutter's software rendering takes from under 1 ms to about 4 ms a commit here, and its pace, not "
+                "the client's, sets the rate; each run of boxbench or its floor lasts from 40 s to over three "
+                "minutes, so within the bench's 15 minutes the row takes one pair, too few for an interval "
+                "(`python3 -m bench --rows gnome --minutes 0 --out DIR` takes them all)")
+    measure_wayland(row, opts, lambda s: servers.start_mutter(s, opts.cores.server), GNOME_SECONDS)
 
 
 def row_kde(row, opts):
@@ -260,8 +367,8 @@ def row_web(row, opts):
     row.cases = {case: [web_row.CHROMIUM, url] + (["(in a tab behind another)"] if case == "hidden" else [])
                  for case, url in urls.items()}
     with web_row.Browser(opts.cores) as browser:
-        measure_blocks(row, lambda case: browser.run(urls[case], SECONDS, hidden=case == "hidden"), opts.pairs,
-                       opts.extra_runs)
+        measure_blocks(row, lambda case: browser.run(urls[case], SECONDS, hidden=case == "hidden"),
+                       row_stopping(row.key, opts), opts.extra_runs)
         if browser.version:
             row.started += f"; {browser.version}"
 
@@ -286,7 +393,7 @@ def try_lock(lock):
         return False
 
 
-def measure_wine(row, opts, build, loader, pairs, seconds):
+def measure_wine(row, opts, build, loader, seconds):
     programs = [os.path.join(build, name) for name in ("boxbench.exe", "win32_floor.exe")]
     prefix = os.path.join(opts.windows_build, "wineprefix")
     if not all(os.path.exists(p) for p in programs):
@@ -307,7 +414,7 @@ def measure_wine(row, opts, build, loader, pairs, seconds):
             servers.start_wine(row_servers, env, opts.cores.server)
             row.cases = {"program": [loader, programs[0]], "floor": [loader, programs[1]]}
             measure_blocks(row, lambda case: run_x11_box(row.cases[case], env, opts.cores, seconds, row_servers),
-                           pairs, 0)
+                           row_stopping(row.key, opts), 0)
         finally:
             # Wine's server and every program of the prefix, before the X server.
             output(["wineserver", "-k"], wine_env, 60)
@@ -317,7 +424,7 @@ def measure_wine(row, opts, build, loader, pairs, seconds):
 def row_wine64(row, opts):
     # Started by the 64-bit loader itself: `wine` would start it through the
     # 32-bit start.exe, which qemu emulates here.
-    measure_wine(row, opts, opts.windows64_build, servers.wine64(), opts.pairs, SECONDS)
+    measure_wine(row, opts, opts.windows64_build, servers.wine64(), SECONDS)
 
 
 def row_wine32(row, opts):
@@ -326,9 +433,8 @@ def row_wine32(row, opts):
         row.label += ", emulated by qemu-i386"
         row.note = ("this machine starts 32-bit x86 programs only through qemu-i386, so every instruction of "
                     "the 32-bit Windows programs and of Wine's 32-bit side is emulated: the rates are qemu's; "
-                    f"{opts.emulated_pairs} pairs, as each run takes seconds")
-    measure_wine(row, opts, opts.windows_build, shutil.which("wine"),
-                 opts.emulated_pairs if row.emulated else opts.pairs, EMULATED_SECONDS if row.emulated else SECONDS)
+                    "each run takes 20 s and more")
+    measure_wine(row, opts, opts.windows_build, shutil.which("wine"), EMULATED_SECONDS if row.emulated else SECONDS)
 
 
 ROWS = [

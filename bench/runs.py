@@ -2,16 +2,14 @@
 
 A run's end is known from the run itself, never from a pause:
 - a floor or the in-memory limit prints its rate and exits;
-- boxbench on X11, and both programs under Wine, close their window and
+- both programs under Wine close their window and
   show the result box: the window manager's client list shrinks (xprop
   -spy, which hears only of windows coming and going, so nothing talks to
   the server while the frames are timed), then the box is copied with
   Ctrl+C as a person would, and dismissed;
-- boxbench on Wayland releases its window's 1000 x 700 shared-memory
-  buffer when it closes the window after the frames (read from /proc, so
-  the compositor is not asked anything); the bench then ends the
-  compositor under the box, and the program writes its result lines on
-  standard error.
+- boxbench itself, on X11 and Wayland, runs with --print and --json: no
+  box, it ends by itself, and its rate and whether the run drew every frame
+  come from the record it writes (docs/record.schema.json).
 The driver's own findings (the server gone before the frames ended, a run
 that did not end) make a run failed as surely as the program's words.
 """
@@ -19,6 +17,7 @@ import os
 import select
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -67,8 +66,9 @@ class Watch:
         return self.cores_seen
 
 
-def run_record(rate, texts, exit_code, seen, switches, watch, began):
-    rate, complete, failure = rates.judge(rate, texts, exit_code, seen)
+def run_record(verdict, texts, switches, watch, began):
+    """verdict: (rate, complete, failure), from rates.judge or judge_record."""
+    rate, complete, failure = verdict
     # What a failed run said, for the reader who wants to know more.
     said = "" if complete else "\n".join(t for t in texts if t)[-600:]
     return {"rate": rate, "complete": complete, "failure": failure, "said": said,
@@ -76,9 +76,14 @@ def run_record(rate, texts, exit_code, seen, switches, watch, began):
             "seconds": round(time.monotonic() - began, 2), "cores": watch.cores_seen}
 
 
-def run_printed(argv, env, cores, seconds):
-    """A program that prints its rate alone on standard output and exits."""
+def run_printed(argv, env, cores, seconds, record=None, during=None):
+    """A program that prints its rate and exits: a floor, the rate alone on
+    standard output, or boxbench with --print and --json `record`, whose
+    rate and completeness come from the record it writes. during(proc), if
+    given, is called at every poll while the program runs."""
     began = time.monotonic()
+    if record and os.path.exists(record):
+        os.remove(record)
     out = tempfile.TemporaryFile(mode="w+")
     err = tempfile.TemporaryFile(mode="w+")
     proc = start(argv, env, cores.client, stdout=out, stderr=err)
@@ -86,12 +91,18 @@ def run_printed(argv, env, cores, seconds):
     deadline = began + seconds
     while running(proc) and time.monotonic() < deadline:
         watch.tick()
+        if during:
+            during(proc)
         time.sleep(POLL)
     exit_code, *switches = reap(proc, 0)
     out.seek(0)
     err.seek(0)
     text, errors = out.read(), err.read()
-    return run_record(rates.floor_rate(text), [text, errors], exit_code, "", switches, watch, began)
+    if record:
+        verdict = rates.judge_record(record, exit_code)
+    else:
+        verdict = rates.judge(rates.floor_rate(text), [text, errors], exit_code)
+    return run_record(verdict, [text, errors], switches, watch, began)
 
 
 # --- X11: the box ----------------------------------------------------------------
@@ -184,18 +195,28 @@ def run_x11_box(argv, env, cores, seconds, servers):
     rate = rates.result_rate(text)
     if rate is None:
         rate = rates.result_rate(said)
-    return run_record(rate, [text, said], exit_code, seen, switches, watch, began)
+    return run_record(rates.judge(rate, [text, said], exit_code, seen), [text, said], switches, watch, began)
 
 
-def run_x11_printed(argv, env, cores, seconds, servers):
-    """An X11 floor, started as boxbench is: beside the same spy on the
-    list of windows, which hears of its window as of boxbench's."""
-    spy = watch_clients(env)
-    time.sleep(0.3)
-    try:
-        record = run_printed(argv, env, cores, seconds)
-    finally:
-        stop(spy)
+def wait_for_no_clients(env, seconds=10):
+    """Until the window manager lists no client window: a window that has
+    just closed can keep the manager busy (mutter under load took over 3 s
+    to show the next one), and every run should start on a quiet server."""
+    deadline = time.monotonic() + seconds
+    while output(["xprop", "-root", "_NET_CLIENT_LIST"], env).count("0x"):
+        if time.monotonic() > deadline:
+            print(f"  the window manager still listed a client window after {seconds} s; starting anyway",
+                  file=sys.stderr, flush=True)
+            return
+        time.sleep(POLL)
+
+
+def run_x11_printed(argv, env, cores, seconds, servers, record_path=None):
+    """An X11 floor, or boxbench with --print, started alike. Neither shows
+    a box, so nothing watches the list of windows: both end by themselves.
+    Each starts once the window manager has let go of the window before."""
+    wait_for_no_clients(env)
+    record = run_printed(argv, env, cores, seconds, record_path)
     if not servers.alive() and record["complete"]:
         record.update(complete=False, failure="the server ended before the run did")
     return record
@@ -234,48 +255,19 @@ def stop_server_during_frames(server, proc, seconds):
     os.kill(server.pid, signal.SIGKILL)
 
 
-def run_wayland_box(argv, cores, seconds, fresh_server, stop_server=0):
-    """boxbench on a compositor of its own for this one run."""
-    began = time.monotonic()
+def run_wayland_printed(argv, cores, seconds, fresh_server, record_path=None, stop_server=0):
+    """A Wayland floor, or boxbench with --print, on a compositor of its own
+    started the same way; with stop_server, the compositor is stopped once
+    the window is up (stop_server_during_frames)."""
     servers, env = fresh_server()
-    try:
-        err = tempfile.TemporaryFile(mode="w+")
-        proc = start(argv, env, cores.client, stderr=err)
-        watch = Watch(proc, cores)
-        shown, ended, deadline = False, False, began + seconds
-        while running(proc) and time.monotonic() < deadline and not ended:
-            watch.tick()
-            mapped = window_buffer_mapped(proc.pid)
-            if mapped and not shown and stop_server:
-                shown = True
-                stop_server_during_frames(servers.main, proc, stop_server)
-                continue
-            ended = shown and not mapped
-            shown = shown or mapped
-            time.sleep(POLL)
-        watch.snapshot()
-        seen = ""
-        if not servers.alive():
-            seen = "the compositor ended before the frames did"
-        elif not ended and running(proc):
-            seen = f"its window was still open after {seconds} s"
-        elif not shown:
-            seen = "its window was never seen"
-        # Ended under the box, the program writes its result on stderr.
-        servers.stop_all()
-        exit_code, *switches = reap(proc, 30)
-        err.seek(0)
-        said = err.read()
-        return run_record(rates.result_rate(said), [said], exit_code, seen, switches, watch, began)
-    finally:
-        servers.stop_all()
+    stopped = []
 
-
-def run_wayland_printed(argv, cores, seconds, fresh_server):
-    """A Wayland floor, on a compositor of its own started the same way."""
-    servers, env = fresh_server()
+    def during(proc):
+        if stop_server and not stopped and window_buffer_mapped(proc.pid):
+            stopped.append(True)
+            stop_server_during_frames(servers.main, proc, stop_server)
     try:
-        record = run_printed(argv, env, cores, seconds)
+        record = run_printed(argv, env, cores, seconds, record_path, during)
         if not servers.alive() and record["complete"]:
             record.update(complete=False, failure="the compositor ended before the run did")
         return record

@@ -1,7 +1,7 @@
 """The order of a row's runs, and which runs make a pair.
 
 boxbench (A) and its floor (B) run in a block of their own, A B B A A B B A
-...: each pair is two neighbouring runs, and the one that goes first
+... (as many pairs as the row takes: bench/stopping.py): each pair is two neighbouring runs, and the one that goes first
 alternates, so whatever a run leaves behind (a warm cache, a busy server, the
 scheduler's guesses) falls on A and on B alike. The extra cases (the
 server's limit, a round trip per frame, the paced floor) come afterwards in
@@ -10,13 +10,14 @@ between the two runs of a pair.
 """
 
 
+def pair_order(pair):
+    """The two cases of pair number `pair`, boxbench first in odd pairs."""
+    return ("program", "floor") if pair % 2 else ("floor", "program")
+
+
 def pair_block(pairs):
     """[(pair, case)] for `pairs` pairs of "program" and "floor"."""
-    order = []
-    for pair in range(1, pairs + 1):
-        first, second = ("program", "floor") if pair % 2 else ("floor", "program")
-        order += [(pair, first), (pair, second)]
-    return order
+    return [(pair, case) for pair in range(1, pairs + 1) for case in pair_order(pair)]
 
 
 def extra_block(names, runs):

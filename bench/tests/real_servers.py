@@ -3,7 +3,8 @@ whose runs must all be complete and pinned (on Xvfb, and through the
 Xwayland GNOME's compositor starts, found by the bench with its authority
 file), and one Wayland row whose first boxbench run has its compositor
 stopped (SIGSTOP) during the frames and then killed, which must be reported
-as failed and left out.
+as failed and left out. boxbench's rates are those of the records it wrote,
+each a valid record.
 
 Needs the native build (BOXBENCH_BUILD, set by CTest), Xvfb, openbox,
 mutter and weston: python3 -m unittest bench.tests.real_servers
@@ -26,7 +27,8 @@ class ReducedRun(unittest.TestCase):
         cls.out = tempfile.TemporaryDirectory()
         cls.driver = subprocess.run(
             [sys.executable, "-m", "bench", "--build", BUILD, "--rows", "xvfb,gnome-xwayland,weston", "--pairs", "2",
-             "--extra-runs", "0", "--no-callgrind", "--stop-server", "3", "--out", cls.out.name],
+             "--minutes", "0", "--extra-runs", "0", "--no-callgrind", "--stop-server", "3", "--out", cls.out.name,
+             "--records", os.path.join(cls.out.name, "records")],
             cwd=ROOT, capture_output=True, text=True, timeout=400)
         try:
             with open(os.path.join(cls.out.name, "results.json")) as f:
@@ -45,8 +47,8 @@ class ReducedRun(unittest.TestCase):
         return row
 
     def test_every_x11_run_is_complete_and_on_its_core(self):
-        for key, serving in (("xvfb", {"Xvfb", "openbox", "xprop"}),
-                             ("gnome-xwayland", {"mutter", "Xwayland", "dbus-daemon", "xprop"})):
+        for key, serving in (("xvfb", {"Xvfb", "openbox"}),
+                             ("gnome-xwayland", {"mutter", "Xwayland", "dbus-daemon"})):
             with self.subTest(key):
                 self.every_run_complete_and_pinned(self.row(key), serving)
 
@@ -65,6 +67,26 @@ class ReducedRun(unittest.TestCase):
             if client != server:
                 for p in run["cores"]:
                     self.assertEqual(p["allowed"], client if p["role"] == "client" else server, p)
+
+    def test_boxbench_rates_are_those_of_its_valid_records(self):
+        records = os.path.join(self.out.name, "records")
+        for key in ("xvfb", "gnome-xwayland", "weston"):
+            row = self.row(key)
+            for number, run in enumerate(row["runs"], 1):
+                if run["case"] != "program":
+                    continue
+                path = os.path.join(records, f"{key}-{number}.json")
+                with self.subTest(path=path):
+                    checked = subprocess.run([os.path.join(ROOT, "tests", "support", "validate-record"), path],
+                                             capture_output=True, text=True, timeout=60)
+                    self.assertEqual(checked.returncode, 0, checked.stderr)
+                    with open(path) as f:
+                        recorded = json.load(f)["runs"][0]
+                    self.assertEqual(run["rate"], recorded["rate"])
+                    if run["complete"]:
+                        self.assertTrue(recorded["complete"], recorded)
+                    if not recorded["complete"]:
+                        self.assertIn(f"drawing stopped at frame {recorded['stop_frame']}", run["failure"])
 
     def test_a_run_whose_compositor_stopped_during_the_frames_is_failed_and_not_counted(self):
         row = self.row("weston")

@@ -1,7 +1,17 @@
+import copy
+import json
 import math
+import os
+import subprocess
+import tempfile
 import unittest
 
 from bench import rates, web_row
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# A record boxbench wrote of one complete run on sway here.
+RECORD = os.path.join(HERE, "record.json")
+VALIDATE = os.path.join(HERE, "..", "..", "tests", "support", "validate-record")
 
 STOPPED = ("boxbench: drawing stopped at frame 31337 of 50001: connection to the compositor lost; "
            "the rate above is not a measurement")
@@ -116,6 +126,43 @@ class WebPage(unittest.TestCase):
                 self.assertTrue(got_failure.startswith(failure), got_failure)
                 if complete:
                     self.assertGreater(rate, 0)
+
+
+
+def stopped_record():
+    """The record of a run that lost its compositor at frame 31337."""
+    with open(RECORD) as f:
+        record = json.load(f)
+    stopped = copy.deepcopy(record)
+    stopped["runs"][0].update(complete=False, frames_drawn=31337, stop_frame=31337,
+                              reason="connection to the compositor lost")
+    stopped["summary"].update(complete_runs=0, median=None, lowest=None, highest=None)
+    return stopped
+
+
+class Record(unittest.TestCase):
+    def test_boxbench_s_record_says_the_rate_and_whether_the_run_was_complete(self):
+        with open(RECORD) as f:
+            complete = json.load(f)
+        rate = complete["runs"][0]["rate"]
+        stopped = "drawing stopped at frame 31337 of 50001: connection to the compositor lost"
+        cases = [("complete", complete, 0, "", (rate, True, "")),
+                 ("stopped, exit status 3", stopped_record(), 3, "", (rate, False, stopped)),
+                 ("complete, but the server went first", complete, 0, "the server ended before the run did",
+                  (rate, False, "the server ended before the run did")),
+                 ("complete, killed", complete, None, "", (rate, False, "it did not end by itself and was killed"))]
+        with tempfile.TemporaryDirectory() as folder:
+            for name, record, exit_code, seen, want in cases:
+                with self.subTest(name):
+                    path = os.path.join(folder, "record.json")
+                    with open(path, "w") as f:
+                        json.dump(record, f)
+                    checked = subprocess.run([VALIDATE, path], capture_output=True, text=True, timeout=60)
+                    self.assertEqual(checked.returncode, 0, checked.stderr)
+                    self.assertEqual(rates.judge_record(path, exit_code, seen), want)
+            rate, complete_, failure = rates.judge_record(os.path.join(folder, "none.json"))
+            self.assertEqual((rate, complete_), (None, False))
+            self.assertIn("its record could not be read", failure)
 
 
 if __name__ == "__main__":

@@ -24,5 +24,31 @@ class Verdict(unittest.TestCase):
                               + compared, said)
 
 
+
+class ReadmeBlock(unittest.TestCase):
+    def test_the_readme_has_the_table_and_two_sentences_and_leaves_the_rest_to_results_md(self):
+        rows = [row("sway", "Wayland on sway", 100000.0), row("xvfb", "X11 on Xvfb", 80000.0),
+                row("web", "canvas 2D in Chromium", 150000.0), row("kde", "Wayland on KDE", 60000.0)]
+        for r, interval in zip(rows, ([0.97, 0.99], [0.99, 1.01], [0.98, 1.02], None)):
+            r.update(label=r["label"], cases={}, instructions_per_frame={}, started="")
+            r["statistics"]["floor"] = {"median": 1.0, "min": 1.0, "max": 1.0, "complete": 1}
+            r["statistics"]["program"].update(min=1.0, max=1.0, complete=1)
+            if interval:
+                r["statistics"]["pairs"].update(median=sum(interval) / 2, interval=interval, stopped="narrow enough")
+        results = {"measured": "2026-12-14 19:00 UTC", "minutes": 14.6, "rows": rows}
+        block = report.readme_block(results, "bench/results.md")
+        table = [line for line in block if line.startswith("|")]
+        self.assertEqual(len(table), 2 + len(rows))
+        prose = " ".join(line for line in block if line and not line.startswith("|"))
+        self.assertIn("Wayland on sway drew the boxes fastest of the window systems here (100,000 FPS).", prose)
+        self.assertIn("costs nothing measurable on 2 of the 3 rows with an interval (it includes 1.0) and falls "
+                      "short on 1.", prose)
+        self.assertIn("[bench/results.md](bench/results.md)", prose)
+        self.assertIn("in 15 minutes", prose)
+        # The long reading of every row stays in results.md.
+        self.assertNotIn("as a share of", prose)
+        self.assertLessEqual(prose.count(". "), 3)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -1,6 +1,7 @@
+import types
 import unittest
 
-from bench import schedule
+from bench import rows, schedule
 
 
 def run(case, index, rate, complete=True, block="pairs"):
@@ -37,6 +38,35 @@ class Pairing(unittest.TestCase):
     def test_pairs_come_in_order_of_their_index_whatever_the_order_of_the_runs(self):
         runs = [run("floor", 2, 100.0), run("program", 1, 50.0), run("program", 2, 80.0), run("floor", 1, 100.0)]
         self.assertEqual(schedule.paired_ratios(runs), [0.5, 0.8])
+
+
+class TimeShares(unittest.TestCase):
+    def test_the_rows_still_to_come_share_what_is_left_of_the_time(self):
+        # 64-bit Wine's share is kept whole, as what else a row takes.
+        keys = ["xvfb", "wine64", "web"]
+        self.assertFalse(rows.STOPPING["wine64"].scaled)
+        shares = rows.STOPPING["xvfb"].seconds + rows.STOPPING["web"].seconds
+        other = sum(rows.OTHER_SECONDS[k] for k in keys) + rows.STOPPING["wine64"].seconds
+        cases = [(other + 2 * shares, 1.0),  # time to spare: full shares, never more
+                 (other + shares / 2, 0.5),
+                 (other / 2, 0.0)]  # behind already: no more than the first pair each
+        for left, scale in cases:
+            with self.subTest(left=left):
+                self.assertAlmostEqual(rows.share_of_time_left(keys, left), scale)
+
+
+    def test_a_row_s_share_scaled_kept_whole_or_unlimited(self):
+        xvfb, wine64 = rows.STOPPING["xvfb"].seconds, rows.STOPPING["wine64"].seconds
+        cases = [(0.5, "xvfb", round(xvfb / 2)),
+                 (0.0, "xvfb", 1),  # out of time: its first pair only
+                 (0.0, "wine64", wine64),  # kept whole
+                 (None, "xvfb", 0)]  # no limit
+        for budget, key, seconds in cases:
+            with self.subTest(budget=budget, key=key):
+                opts = types.SimpleNamespace(budget=budget, most_pairs=0)
+                self.assertEqual(rows.row_stopping(key, opts).seconds, seconds)
+        opts = types.SimpleNamespace(budget=None, most_pairs=2)
+        self.assertEqual((rows.row_stopping("xvfb", opts).least, rows.row_stopping("xvfb", opts).most), (2, 2))
 
 
 if __name__ == "__main__":
