@@ -42,6 +42,7 @@ wl_compositor* compositor = nullptr;
 wl_shm* shm = nullptr;
 xdg_wm_base* wm_base = nullptr;
 bool configured = false;
+bool attached = false;
 
 std::uint64_t monotonic_ms() {
     timespec now;
@@ -52,8 +53,24 @@ std::uint64_t monotonic_ms() {
 void on_ping(void*, xdg_wm_base* base, std::uint32_t serial) { xdg_wm_base_pong(base, serial); }
 const xdg_wm_base_listener wm_base_listener = {on_ping};
 
+// boxbench also binds the output, the seat and the data device manager
+// (their events reach no listener here): a compositor then treats both
+// clients alike, sending each the same events as the window comes and
+// gets the focus.
+template <typename T>
+T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
+        std::uint32_t wanted) {
+    return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
 void on_global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
-    if (!std::strcmp(interface, wl_compositor_interface.name) && version >= 4)
+    if (!std::strcmp(interface, wl_output_interface.name))
+        bind<wl_output>(registry, name, &wl_output_interface, version, 2);
+    else if (!std::strcmp(interface, wl_seat_interface.name))
+        bind<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+    else if (!std::strcmp(interface, wl_data_device_manager_interface.name))
+        bind<wl_data_device_manager>(registry, name, &wl_data_device_manager_interface, version, 3);
+    else if (!std::strcmp(interface, wl_compositor_interface.name) && version >= 4)
         compositor = static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
     else if (!std::strcmp(interface, wl_shm_interface.name))
         shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
@@ -65,9 +82,12 @@ void on_global(void*, wl_registry* registry, std::uint32_t name, const char* int
 void on_global_remove(void*, wl_registry*, std::uint32_t) {}
 const wl_registry_listener registry_listener = {on_global, on_global_remove};
 
-void on_configure(void*, xdg_surface* surface, std::uint32_t serial) {
+// As boxbench: every configure acked, and once the buffer is attached the
+// surface is committed again so that the ack applies at once.
+void on_configure(void* data, xdg_surface* surface, std::uint32_t serial) {
     xdg_surface_ack_configure(surface, serial);
     configured = true;
+    if (attached) wl_surface_commit(static_cast<wl_surface*>(data));
 }
 const xdg_surface_listener surface_listener = {on_configure};
 
@@ -209,9 +229,10 @@ int main(int argc, char** argv) {
     // Fixed size and no decoration object, as boxbench's window.
     wl_surface* surface = wl_compositor_create_surface(compositor);
     xdg_surface* shell_surface = xdg_wm_base_get_xdg_surface(wm_base, surface);
-    xdg_surface_add_listener(shell_surface, &surface_listener, nullptr);
+    xdg_surface_add_listener(shell_surface, &surface_listener, surface);
     xdg_toplevel* toplevel = xdg_surface_get_toplevel(shell_surface);
-    xdg_toplevel_set_title(toplevel, "wayland floor");
+    xdg_toplevel_set_title(toplevel, "Vindarel");
+    xdg_toplevel_set_app_id(toplevel, "boxbench");
     xdg_toplevel_set_min_size(toplevel, width, height);
     xdg_toplevel_set_max_size(toplevel, width, height);
     wl_surface_commit(surface);
@@ -222,6 +243,7 @@ int main(int argc, char** argv) {
     wl_surface_attach(surface, buffer, 0, 0);
     wl_surface_damage_buffer(surface, 0, 0, width, height);
     wl_surface_commit(surface);
+    attached = true;
 
     const std::uint32_t start = read_ticks(display, surface, buffer);
     if (paced)

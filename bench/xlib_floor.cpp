@@ -9,9 +9,11 @@
 //                      fills, so this is what the server itself can take
 //   xlib_floor sync    XSync after every frame: one round trip per box
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -68,23 +70,41 @@ std::uint32_t read_ticks(Display* display, Window window) {
     return monotonic_ms();
 }
 
-// Undecorated, fixed-size and centred, with boxbench's event mask, cursor
-// and hints, so the window manager and the server treat both windows alike
-// (a software cursor over the window costs the server work on every box
-// that covers it).
+// The window says it answers _NET_WM_PING, as boxbench's does, and so
+// answers it as boxbench does: a window manager may treat a window that
+// stays silent as hung.
+Atom net_wm_ping = None;
+
+void answer_ping(Display* display, XEvent& event) {
+    if (event.type != ClientMessage || static_cast<Atom>(event.xclient.data.l[0]) != net_wm_ping) return;
+    const Window root = DefaultRootWindow(display);
+    event.xclient.window = root;
+    XSendEvent(display, root, False, SubstructureNotifyMask | SubstructureRedirectMask, &event);
+}
+
+// boxbench's window in every attribute and property, so the window
+// manager and the server treat both windows alike: a software cursor over
+// the window costs the server work on every box that covers it, and a
+// compositing window manager (kwin, mutter) decides from the properties
+// what it does with the window (its name, class, process, the protocols it
+// answers). The visual, depth, colormap and border are given as boxbench
+// gives them, not inherited.
 Window open_window(Display* display, const PixelFormat& format) {
     const int screen = DefaultScreen(display);
     XSetWindowAttributes attributes{};
     attributes.background_pixel = format.pixel(button_face);
+    attributes.border_pixel = 0;
+    attributes.colormap = DefaultColormap(display, screen);
     attributes.cursor = XCreateFontCursor(display, XC_left_ptr);
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | ExposureMask | VisibilityChangeMask | StructureNotifyMask |
                             FocusChangeMask;
     const int x = (DisplayWidth(display, screen) - width) / 2;
     const int y = (DisplayHeight(display, screen) - height) / 2;
-    const Window window =
-        XCreateWindow(display, RootWindow(display, screen), x, y, width, height, 0, CopyFromParent, InputOutput,
-                      CopyFromParent, CWBackPixel | CWEventMask | CWCursor, &attributes);
+    const Window window = XCreateWindow(display, RootWindow(display, screen), x, y, width, height, 0,
+                                        DefaultDepth(display, screen), InputOutput, DefaultVisual(display, screen),
+                                        CWBackPixel | CWBorderPixel | CWColormap | CWCursor | CWEventMask,
+                                        &attributes);
     XFreeCursor(display, attributes.cursor);
 
     XSizeHints size{};
@@ -97,11 +117,25 @@ Window open_window(Display* display, const PixelFormat& format) {
     wm.flags = InputHint | StateHint;
     wm.input = True;
     wm.initial_state = NormalState;
-    char res_name[] = "xlib_floor";
+    char res_name[] = "boxbench";
     char res_class[] = "Boxbench";
     XClassHint klass{res_name, res_class};
-    XSetWMProperties(display, window, nullptr, nullptr, nullptr, 0, &size, &wm, &klass);
-    XStoreName(display, window, "xlib floor");
+    char title[] = "Vindarel";
+    char* titles[] = {title};
+    XTextProperty name{};
+    const bool has_name = XStringListToTextProperty(titles, 1, &name) != 0;
+    XSetWMProperties(display, window, has_name ? &name : nullptr, has_name ? &name : nullptr, nullptr, 0, &size, &wm,
+                     &klass);
+    if (has_name) XFree(name.value);
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False),
+                    XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(title), static_cast<int>(std::strlen(title)));
+    long pid = static_cast<long>(getpid());
+    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    net_wm_ping = XInternAtom(display, "_NET_WM_PING", False);
+    Atom protocols[] = {XInternAtom(display, "WM_DELETE_WINDOW", False), net_wm_ping};
+    XSetWMProtocols(display, window, protocols, 2);
     const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     long hints[5] = {1L << 1, 0, 0, 0, 0};  // decorations: none
     XChangeProperty(display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
@@ -138,6 +172,7 @@ __attribute__((noinline)) void draw_frames(Display* display, Window window, GC g
         if (XEventsQueued(display, QueuedAfterReading) > 0) {
             XEvent event;
             XNextEvent(display, &event);
+            answer_ping(display, event);
         }
         const std::uint32_t blue = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
         const std::uint32_t green = static_cast<std::uint32_t>(ranrot_draw(generator, 255));

@@ -47,4 +47,4 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_SOURCE_DIR}/tests/win32/wine-r
 
 # The floor of the speed comparison: the same calls per frame, hand-written.
 add_executable(win32_floor bench/win32/floor.cpp $<TARGET_OBJECTS:boxbench_manifest>)
-target_link_libraries(win32_floor PRIVATE boxbench_core user32 gdi32)
+target_link_libraries(win32_floor PRIVATE boxbench_core user32 gdi32 comctl32 ole32)

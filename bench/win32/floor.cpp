@@ -9,6 +9,9 @@
 // same box as boxbench.
 #include <windows.h>
 
+#include <commctrl.h>
+#include <objbase.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +27,16 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
 }  // namespace
 
 int main() {
+    // What boxbench's start sets up before its window, so that both run
+    // with the same libraries loaded and hooked in: the common controls
+    // (version 6, through the manifest, which brings in theming) and COM.
+    InitCommonControls();
+    INITCOMMONCONTROLSEX classes{};
+    classes.dwSize = sizeof classes;
+    classes.dwICC = ICC_TAB_CLASSES | ICC_DATE_CLASSES | ICC_USEREX_CLASSES | ICC_INTERNET_CLASSES;
+    InitCommonControlsEx(&classes);
+    CoInitialize(nullptr);
+
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     WNDCLASSEXA window_class{};
     window_class.cbSize = sizeof window_class;
@@ -38,6 +51,9 @@ int main() {
     const HWND window = CreateWindowExA(0, "boxbench.floor", "Vindarel", WS_POPUP, left, top, 1000, 700, nullptr,
                                         nullptr, instance, nullptr);
     ShowWindow(window, SW_SHOWNORMAL);
+    // Painted before the frames, as boxbench's window is: otherwise its
+    // first PeekMessageA would paint the background inside the timed part.
+    UpdateWindow(window);
 
     const DWORD start = GetTickCount();
     Ranrot generator;

@@ -1,6 +1,9 @@
 // Drawing contexts and boxes. A context is the window's one GC, so a frame
 // creates nothing; Xlib's GC cache sends only the foreground that a box
-// actually uses.
+// actually uses. The GC is made black; opening a context does not set it
+// back, since the one drawing call sets its own colour first, so the black
+// front colour a context promises is never drawn with and a frame makes one
+// XSetForeground call, not two.
 #include <X11/Xlib.h>
 
 #include "backend.h"
@@ -11,7 +14,6 @@ void begin_drawing(int number) {
     end_drawing();
     if (!connected() || number < 0 || number >= max_windows || !conn.windows[number].shown) return;
     conn.context = &conn.windows[number];
-    XSetForeground(conn.display, conn.context->gc, to_pixel(conn.format, 0));
 }
 
 void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
