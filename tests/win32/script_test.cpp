@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -132,10 +134,31 @@ TEST(WindowsScripts, PrintsToTheConsoleItWasStartedFrom) {
     stop_wine();
 }
 
-TEST(WindowsScripts, ARecordThatCannotBeWrittenEndsWithFourAfterTheResult) {
+// Where the record cannot go: the file cannot be made, or it cannot be put
+// in place of what is there (MoveFileEx, which says why through
+// GetLastError). The line names the path and why, in the system's words.
+struct Unwritable {
+    const char* name;
+    bool folder_exists;  // the path is a folder, or in one that does not exist
+    const char* why;     // a pattern
+};
+
+void PrintTo(const Unwritable& u, std::ostream* os) { *os << u.name; }
+
+class WindowsUnwritableRecords : public ::testing::TestWithParam<Unwritable> {};
+
+TEST_P(WindowsUnwritableRecords, EndWithFourAfterTheResult) {
+    const Unwritable& u = GetParam();
     XSession x;
     ASSERT_TRUE(x.ok());
-    const std::string record = windows_path(temp_file("win32-no-folder") + "-missing/record.json");
+    std::string path = temp_file("win32-unwritable");
+    if (u.folder_exists) {
+        ASSERT_EQ(unlink(path.c_str()), 0);
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    } else {
+        path += "-missing/record.json";
+    }
+    const std::string record = windows_path(path);
     std::vector<std::string> argv = under_wine("boxbench.exe");
     argv.insert(argv.end(), {"--print", "--json", record});
     Process run(argv, x.name());
@@ -147,12 +170,22 @@ TEST(WindowsScripts, ARecordThatCannotBeWrittenEndsWithFourAfterTheResult) {
     EXPECT_TRUE(std::regex_match(lines[1], median_line)) << lines[1];
     const std::string line = "boxbench: the record could not be written to \"" + record + "\": ";
     const std::vector<std::string> errors = lines_of(run.errors());
+    const auto said = std::find_if(errors.begin(), errors.end(),
+                                   [&](const std::string& e) { return e.rfind(line, 0) == 0; });
+    ASSERT_NE(said, errors.end()) << run.errors();
+    EXPECT_TRUE(std::regex_match(said->substr(line.size()), std::regex(u.why))) << *said;
     EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
-                            [&](const std::string& e) { return e.rfind(line, 0) == 0 && e.size() > line.size(); }),
+                            [&](const std::string& e) { return e.rfind("boxbench: the record", 0) == 0; }),
               1)
         << run.errors();
     stop_wine();
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, WindowsUnwritableRecords,
+                         ::testing::Values(Unwritable{"InAFolderThatDoesNotExist", false, "No such file or directory"},
+                                           // Windows says "Access is denied.", Wine "Access denied."
+                                           Unwritable{"ThatIsAFolder", true, "Access (is )?denied\\."}),
+                         [](const ::testing::TestParamInfo<Unwritable>& info) { return info.param.name; });
 
 // refuse.exe destroys the window under the frames: the mark follows the
 // result, the record says where drawing stopped, and the status says the
