@@ -113,16 +113,18 @@ TEST(WindowsScripts, TwoRunsPrintTheirResultsAndReplaceTheRecord) {
     stop_wine();
 }
 
-// cmd.exe on a terminal (script's) has a console of Wine's; boxbench.exe,
-// a GUI program it starts, is given nothing to write to and takes that
-// console.
+// A console on a terminal (script's) starts boxbench.exe as cmd.exe does
+// on Windows (console_parent.exe): it is given nothing to write to and
+// takes that console.
 TEST(WindowsScripts, PrintsToTheConsoleItWasStartedFrom) {
     XSession x;
     ASSERT_TRUE(x.ok());
-    std::string command = shell_quoted(BOXBENCH_WINE_RUN) + " " + shell_quoted(wine_prefix) + " --on-display cmd /c " +
-                          shell_quoted(program) + " --print";
+    std::vector<std::string> argv = under_wine("console_parent.exe");
+    argv.insert(argv.end(), {program, "--print"});
+    std::string command;
+    for (const std::string& word : argv) command += shell_quoted(word) + " ";
     Process run({"script", "-qec", command, "/dev/null"}, x.name());
-    ASSERT_TRUE(run.wait(600s)) << "cmd /c boxbench.exe --print still runs after 600 s";
+    ASSERT_TRUE(run.wait(600s)) << "boxbench.exe --print from a console still runs after 600 s";
     EXPECT_EQ(run.exit_code(), 0) << run.errors();
     // Wine's console draws on the terminal with escape sequences, moving
     // the cursor over blanks: the words are read without them.
