@@ -48,12 +48,24 @@ Conditions summary_value(const Summary& s) {
             {"interval_note", s.interval ? Conditions(nullptr) : Conditions(s.interval_note)}};
 }
 
-bool replace(const std::string& from, const std::string& to) {
+// Renames `from` over `to`; false, with the system's words in `error`,
+// when it could not.
+bool replace(const std::string& from, const std::string& to, std::string& error) {
 #if defined(_WIN32)
-    // Windows' rename does not replace an existing file.
-    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+    // Windows' rename does not replace an existing file, and MoveFileEx
+    // says why it failed through GetLastError, not errno.
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    const DWORD code = GetLastError();
+    char text[300];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
+    error = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+    return false;
 #else
-    return std::rename(from.c_str(), to.c_str()) == 0;
+    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
+    error = std::strerror(errno);
+    return false;
 #endif
 }
 
@@ -110,10 +122,7 @@ bool write_whole_file(const std::string& path, const std::string& text, std::str
         written = false;
         error = std::strerror(errno);
     }
-    if (written && !replace(partial, path)) {
-        written = false;
-        error = std::strerror(errno);
-    }
+    if (written && !replace(partial, path, error)) written = false;
     if (!written) std::remove(partial.c_str());
     return written;
 }

@@ -19,6 +19,7 @@ set(CMAKE_WIN32_EXECUTABLE ON)
 
 add_library(boxbench_win32 STATIC
   platform/win32/conditions.cpp
+  platform/win32/console.cpp
   platform/win32/drawing.cpp
   platform/win32/message_box.cpp
   platform/win32/process.cpp
@@ -26,7 +27,7 @@ add_library(boxbench_win32 STATIC
   platform/win32/window.cpp)
 target_include_directories(boxbench_win32 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_definitions(boxbench_win32 PUBLIC WIN32_LEAN_AND_MEAN NOMINMAX)
-target_link_libraries(boxbench_win32 PUBLIC boxbench_core user32 gdi32 comctl32 ole32)
+target_link_libraries(boxbench_win32 PUBLIC boxbench_core user32 gdi32 comctl32 ole32 advapi32)
 set(BOXBENCH_BACKENDS boxbench_win32)
 # The manifest is a resource of each program built on the backend; in a
 # static library nothing would pull it into the .exe. It carries the

@@ -34,6 +34,11 @@ void record_failed_call(const char* call);
 // The same for calls that return their own error code (HRESULTs).
 void record_failed_call_code(const char* call, DWORD code);
 
+// Gives standard output and error that lead nowhere to the console of the
+// process that started this one, where there is one (console.cpp). It
+// runs before main(), whose options may answer on standard output.
+void use_parent_console();
+
 // The operations of the table (window_system.h), with the types its
 // members give them; platform/platform.h says what each does.
 WindowSystem::StartPlatform start_platform;

@@ -17,6 +17,12 @@ namespace {
 
 HANDLE private_heap = nullptr;
 
+// Before main() reads its options: --help, --version and a usage error
+// answer on standard output and error before the platform starts.
+struct ConsoleAtStart {
+    ConsoleAtStart() { use_parent_console(); }
+} const console_at_start;
+
 }  // namespace
 
 void describe_failed_call(const char* call, DWORD code, char (&text)[400]) {

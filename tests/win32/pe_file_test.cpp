@@ -372,8 +372,8 @@ TEST(WindowsExecutable, TheFrameProbeCarriesTheSameManifest) {
 TEST(WindowsExecutable, NeedsOnlyDllsEveryWindowsHas) {
     const PeFile pe(exe);
     ASSERT_TRUE(pe.valid()) << exe;
-    const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll",
-                                          "comctl32.dll", "ole32.dll",  "msvcrt.dll"};
+    const std::set<std::string> system = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll",
+                                          "ole32.dll",    "advapi32.dll", "msvcrt.dll"};
     const std::vector<std::string> imported = pe.imported_dlls();
     ASSERT_FALSE(imported.empty());
     for (const std::string& dll : imported) EXPECT_TRUE(system.count(dll)) << dll << " is not part of Windows";
@@ -381,8 +381,8 @@ TEST(WindowsExecutable, NeedsOnlyDllsEveryWindowsHas) {
 
 // What boxbench.exe may import: the functions it uses, its own and those
 // of the static C and C++ runtimes, each with the oldest Windows that has
-// it (0x0500 Windows 2000, 0x0501 XP): for kernel32, user32, gdi32 and
-// ole32 the minimum Microsoft documents; comctl32's two need its version
+// it (0x0500 Windows 2000, 0x0501 XP): for kernel32, user32, gdi32, ole32
+// and advapi32 the minimum Microsoft documents; comctl32's two need its version
 // 4.70 (Internet Explorer 3), which every Windows since 2000 ships. The
 // msvcrt functions are the classic C runtime's, exported by the msvcrt.dll
 // of Windows 2000 and XP alike; what later runtimes added (the _s
@@ -395,21 +395,26 @@ struct Allowed {
 };
 
 const Allowed allowed_imports[] = {
+    {"kernel32.dll!AttachConsole", 0x0501},
     {"kernel32.dll!CloseHandle", 0x0500},
+    {"kernel32.dll!CreateFileA", 0x0500},
     {"kernel32.dll!CreateSemaphoreW", 0x0501},
     {"kernel32.dll!DeleteCriticalSection", 0x0501},
     {"kernel32.dll!EnterCriticalSection", 0x0501},
     {"kernel32.dll!ExitProcess", 0x0501},
     {"kernel32.dll!FormatMessageA", 0x0501},
     {"kernel32.dll!FreeLibrary", 0x0501},
+    {"kernel32.dll!GetCommandLineA", 0x0500},
     {"kernel32.dll!GetCurrentProcessId", 0x0501},
     {"kernel32.dll!GetCurrentThreadId", 0x0501},
+    {"kernel32.dll!GetFileType", 0x0500},
     {"kernel32.dll!GetLastError", 0x0501},
     {"kernel32.dll!GetModuleHandleA", 0x0501},
     {"kernel32.dll!GetModuleHandleW", 0x0501},
     {"kernel32.dll!GetProcAddress", 0x0501},
     {"kernel32.dll!GetStartupInfoA", 0x0501},
     {"kernel32.dll!GetStdHandle", 0x0500},
+    {"kernel32.dll!GetSystemInfo", 0x0500},
     {"kernel32.dll!GetTickCount", 0x0500},
     {"kernel32.dll!HeapCreate", 0x0501},
     {"kernel32.dll!HeapDestroy", 0x0501},
@@ -418,10 +423,12 @@ const Allowed allowed_imports[] = {
     {"kernel32.dll!LeaveCriticalSection", 0x0501},
     {"kernel32.dll!LoadLibraryA", 0x0501},
     {"kernel32.dll!LoadLibraryW", 0x0501},
+    {"kernel32.dll!MoveFileExA", 0x0500},
     {"kernel32.dll!MultiByteToWideChar", 0x0500},
     {"kernel32.dll!OutputDebugStringA", 0x0500},
     {"kernel32.dll!ReleaseSemaphore", 0x0501},
     {"kernel32.dll!SetLastError", 0x0501},
+    {"kernel32.dll!SetStdHandle", 0x0500},
     {"kernel32.dll!SetUnhandledExceptionFilter", 0x0501},
     {"kernel32.dll!Sleep", 0x0501},
     {"kernel32.dll!TlsAlloc", 0x0501},
@@ -453,12 +460,13 @@ const Allowed allowed_imports[] = {
     {"user32.dll!RegisterClassExA", 0x0500},
     {"user32.dll!ReleaseDC", 0x0500},
     {"user32.dll!ShowWindow", 0x0500},
-    {"user32.dll!UpdateWindow", 0x0500},
     {"user32.dll!TranslateMessage", 0x0500},
     {"user32.dll!UnregisterClassA", 0x0500},
+    {"user32.dll!UpdateWindow", 0x0500},
     {"gdi32.dll!CreatePen", 0x0500},
     {"gdi32.dll!CreateSolidBrush", 0x0500},
     {"gdi32.dll!DeleteObject", 0x0500},
+    {"gdi32.dll!GetDeviceCaps", 0x0500},
     {"gdi32.dll!GetStockObject", 0x0500},
     {"gdi32.dll!Rectangle", 0x0500},
     {"gdi32.dll!SelectObject", 0x0500},
@@ -466,6 +474,9 @@ const Allowed allowed_imports[] = {
     {"comctl32.dll!InitCommonControls", 0x0500},
     {"comctl32.dll!InitCommonControlsEx", 0x0500},
     {"ole32.dll!CoInitialize", 0x0500},
+    {"advapi32.dll!RegCloseKey", 0x0500},
+    {"advapi32.dll!RegOpenKeyExW", 0x0500},
+    {"advapi32.dll!RegQueryValueExW", 0x0500},
     {"msvcrt.dll!__getmainargs", 0x0500},
     {"msvcrt.dll!__initenv", 0x0500},
     {"msvcrt.dll!__mb_cur_max", 0x0500},
@@ -478,22 +489,27 @@ const Allowed allowed_imports[] = {
     {"msvcrt.dll!_cexit", 0x0500},
     {"msvcrt.dll!_close", 0x0500},
     {"msvcrt.dll!_errno", 0x0500},
+    {"msvcrt.dll!_fdopen", 0x0500},
     {"msvcrt.dll!_initterm", 0x0500},
     {"msvcrt.dll!_iob", 0x0500},
     {"msvcrt.dll!_lock", 0x0500},
     {"msvcrt.dll!_onexit", 0x0500},
+    {"msvcrt.dll!_open_osfhandle", 0x0500},
     {"msvcrt.dll!_read", 0x0500},
     {"msvcrt.dll!_unlock", 0x0500},
     {"msvcrt.dll!abort", 0x0500},
     {"msvcrt.dll!atoi", 0x0500},
     {"msvcrt.dll!calloc", 0x0500},
     {"msvcrt.dll!exit", 0x0500},
+    {"msvcrt.dll!fclose", 0x0500},
     {"msvcrt.dll!fflush", 0x0500},
+    {"msvcrt.dll!fopen", 0x0500},
     {"msvcrt.dll!fprintf", 0x0500},
     {"msvcrt.dll!fputc", 0x0500},
     {"msvcrt.dll!fputs", 0x0500},
     {"msvcrt.dll!free", 0x0500},
     {"msvcrt.dll!fwrite", 0x0500},
+    {"msvcrt.dll!gmtime", 0x0500},
     {"msvcrt.dll!localeconv", 0x0500},
     {"msvcrt.dll!malloc", 0x0500},
     {"msvcrt.dll!memchr", 0x0500},
@@ -502,13 +518,17 @@ const Allowed allowed_imports[] = {
     {"msvcrt.dll!memmove", 0x0500},
     {"msvcrt.dll!memset", 0x0500},
     {"msvcrt.dll!realloc", 0x0500},
+    {"msvcrt.dll!remove", 0x0500},
     {"msvcrt.dll!setlocale", 0x0500},
     {"msvcrt.dll!signal", 0x0500},
     {"msvcrt.dll!strchr", 0x0500},
     {"msvcrt.dll!strcmp", 0x0500},
     {"msvcrt.dll!strerror", 0x0500},
+    {"msvcrt.dll!strftime", 0x0500},
     {"msvcrt.dll!strlen", 0x0500},
     {"msvcrt.dll!strncmp", 0x0500},
+    {"msvcrt.dll!strtol", 0x0500},
+    {"msvcrt.dll!time", 0x0500},
     {"msvcrt.dll!vfprintf", 0x0500},
     {"msvcrt.dll!wcslen", 0x0500},
 };

@@ -1,13 +1,15 @@
 // Runs boxbench.exe with its window taken away, and passes on its exit code:
-//   refuse.exe creation PROGRAM   the window is never made
-//   refuse.exe dc PROGRAM         the window is destroyed once the frames
-//                                 run, so later frames get no device context
+//   refuse.exe creation PROGRAM [ARGS...]   the window is never made
+//   refuse.exe dc PROGRAM [ARGS...]         the window is destroyed once the
+//                                           frames run, so later frames get
+//                                           no device context
 // The hooks live in window_refusals.dll beside this program. Every wait has
 // a limit, and the line that says which one ran out.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -32,8 +34,8 @@ int fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "creation") != 0 && std::strcmp(argv[1], "dc") != 0)) {
-        std::fprintf(stderr, "usage: refuse.exe creation|dc PROGRAM\n");
+    if (argc < 3 || (std::strcmp(argv[1], "creation") != 0 && std::strcmp(argv[1], "dc") != 0)) {
+        std::fprintf(stderr, "usage: refuse.exe creation|dc PROGRAM [ARGS...]\n");
         return 2;
     }
     const bool creation = std::strcmp(argv[1], "creation") == 0;
@@ -50,8 +52,11 @@ int main(int argc, char** argv) {
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    // The program's own arguments have no quotes in them.
+    std::string command_line = std::string("\"") + argv[2] + "\"";
+    for (int i = 3; i < argc; ++i) command_line.append(" \"").append(argv[i]).append("\"");
     PROCESS_INFORMATION run{};
-    if (!CreateProcessA(argv[2], nullptr, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &run))
+    if (!CreateProcessA(argv[2], command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &run))
         return fail("the program did not start");
 
     if (!creation) {

@@ -21,33 +21,11 @@
 #include "tests/support/readback.h"
 #include "tests/support/storm.h"
 #include "tests/support/xsession.h"
+#include "wine.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-const std::string prefix = std::string(BOXBENCH_WIN32_DIR) + "/wineprefix";
-
-// At 96 dpi in the prefix itself; at any other resolution in a copy of it
-// set to that many dots per inch (wine-run --dpi).
-std::vector<std::string> wine_run(int dpi) {
-    if (dpi == 96) return {BOXBENCH_WINE_RUN, prefix};
-    return {BOXBENCH_WINE_RUN, prefix, "--dpi", std::to_string(dpi)};
-}
-
-std::vector<std::string> under_wine(const char* program, int dpi = 96) {
-    std::vector<std::string> argv = wine_run(dpi);
-    argv.insert(argv.end(), {"--on-display", std::string(BOXBENCH_WIN32_DIR) + "/" + program});
-    return argv;
-}
-
-// A run the test killed leaves Wine's helper processes behind.
-void stop_wine(int dpi = 96) {
-    std::vector<std::string> argv = wine_run(dpi);
-    argv.push_back("--stop");
-    Process stop(argv, "");
-    stop.wait(60s);
-}
 
 std::vector<std::string> split(const std::string& list) {
     std::vector<std::string> parts;
@@ -111,8 +89,7 @@ TEST_P(WindowsMarks, AWindowTakenAwayMarksTheResult) {
     const Refusal& r = GetParam();
     XSession x;
     ASSERT_TRUE(x.ok());
-    std::string program = std::string("Z:") + BOXBENCH_WIN32_DIR + "/boxbench.exe";
-    std::replace(program.begin(), program.end(), '/', '\\');
+    const std::string program = windows_path(std::string(BOXBENCH_WIN32_DIR) + "/boxbench.exe");
     std::vector<std::string> argv = under_wine("refuse.exe");
     argv.insert(argv.end(), {r.mode, program});
     setenv("WINEDEBUG", "-all,trace+msgbox", 1);
