@@ -85,10 +85,12 @@ std::optional<bool> boolean_or_null(const Field& field) {
 
 std::optional<long long> integer_or_null(const Field& field) {
     if (field.value.is_null()) return std::nullopt;
+    if (!field.value.is_number()) wrong(field, "a whole number or null");
     return integer_of(field);
 }
 
 std::optional<double> number_or_null(const Field& field) {
     if (field.value.is_null()) return std::nullopt;
+    if (!field.value.is_number()) wrong(field, "a number or null");
     return number_of(field);
 }

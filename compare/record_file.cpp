@@ -47,10 +47,23 @@ std::string parser_words(const Json::exception& error) {
     return what[0] == '[' && end != std::string::npos ? what.substr(end + 2) : what;
 }
 
+// A record nests a few levels deep and holds some ten values a run: a
+// file of 16 MiB could nest millions deep or hold millions of values, and
+// take the parser seconds and hundreds of MiB. It stops well before.
+constexpr int deepest = 32;
+constexpr std::size_t most_values = 100000;
+
 Json parsed(const std::string& text) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) throw NotARecord("is empty, not a record");
+    std::size_t values = 0;
+    const auto bounded = [&values](int depth, Json::parse_event_t event, Json&) {
+        if (depth > deepest) throw NotARecord("nests deeper than any record (" + std::to_string(deepest) + " levels)");
+        if (event == Json::parse_event_t::value && ++values > most_values)
+            throw NotARecord("holds more values than any record (" + std::to_string(most_values) + ")");
+        return true;
+    };
     try {
-        return Json::parse(text);
+        return Json::parse(text, bounded);
     } catch (const Json::exception& error) {
         throw NotARecord("is not JSON (" + printable(parser_words(error), 200) + ")");
     }
