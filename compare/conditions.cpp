@@ -39,7 +39,7 @@ std::string screen_size(const Field& screen) {
 // A Wayland compositor's outputs: "1280 x 1024 at 60.000 Hz, scale 1; ...".
 std::string outputs(const Field& all) {
     const Json& list = array_of(all);
-    if (list.empty()) return "none named";
+    if (list.empty()) return "unknown";
     std::string text;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Field output{list[i], all.place + "/" + std::to_string(i)};
@@ -101,6 +101,8 @@ WindowSystemWords wayland_words(const Field& ws) {
     const auto compositor = text_or_null(member(ws, "compositor"));
     w.window_system = "Wayland on " + (compositor ? printable(*compositor, 30) : std::string("an unnamed compositor"));
     w.ran_on = w.window_system;
+    // Under Wayland the compositor manages the windows.
+    w.window_manager = compositor ? printable(*compositor) + " (the compositor)" : "the compositor";
     w.screen = outputs(member(ws, "outputs"));
     text_or_null(optional_member(ws, "compositor_note"));
     return w;

@@ -171,7 +171,7 @@ TEST_F(Compare, PutsAnX11AndAWaylandRecordSideBySide) {
     EXPECT_NEAR(ratio.value, wayland.median / x11.median, 0.0006);
     EXPECT_LT(ratio.low, ratio.high);
     EXPECT_NE(o.out.find("\nwindow system: X11 on Xvfb / Wayland on sway\n"), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("\nwindow manager: Openbox / -\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nwindow manager: Openbox / sway (the compositor)\n"), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("\ncpu: "), std::string::npos) << "the same machine: " << o.out;
 
     const Outcome again = compare({x11.path, wayland.path});
