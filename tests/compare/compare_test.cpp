@@ -1,5 +1,5 @@
-// boxbench compare as a script meets it, on records of real runs: one on
-// Xvfb under openbox, one on headless sway, made once by this program and
+// boxbench compare as a script meets it, on records of real runs: eight on
+// Xvfb under openbox, three on headless sway, made once by this program and
 // shared by every case (a run takes seconds; see tests/CMakeLists.txt).
 // The table, the ratio and its bootstrap interval, the conditions that
 // differ, the page (--html), and the refusal of anything that is not a
@@ -27,8 +27,10 @@ using Json = nlohmann::json;
 
 struct Made {
     std::string path;
-    std::string printed_median;  // as the run's --print gave it
-    double median = 0;           // as its record holds it
+    int runs = 3;
+    // As the run's --print gave them: "27502.8", "23137.4 to 60024.0".
+    std::string printed_median, printed_interval;
+    double median = 0;  // as its record holds it
 };
 
 // The records every case compares, in a folder of their own.
@@ -50,9 +52,10 @@ std::string schema_problems(const std::string& path) {
     return validate.exit_code() == 0 ? "" : "not valid: " + validate.errors();
 }
 
-// Three runs with --print and --json to `made.path`, in `environment`.
+// made.runs runs with --print and --json to `made.path`, in `environment`.
 std::string record_runs(const Environment& environment, Made& made) {
-    Process run({built_binary("boxbench"), "--print", "--runs", "3", "--json", made.path}, environment);
+    Process run({built_binary("boxbench"), "--print", "--runs", std::to_string(made.runs), "--json", made.path},
+                environment);
     if (!run.wait(300s)) return "the runs did not end within 300 s";
     if (run.exit_code() != 0) return "the runs ended with " + std::to_string(run.exit_code()) + ": " + run.errors();
     std::smatch median;
@@ -60,6 +63,9 @@ std::string record_runs(const Environment& environment, Made& made) {
     if (!std::regex_search(printed, median, std::regex("\nmedian: avg-FPS =  ([0-9]+\\.[0-9]) FPS;")))
         return "no median line in: " + printed;
     made.printed_median = median[1];
+    std::smatch interval;
+    if (std::regex_search(printed, interval, std::regex("interval of the median: ([0-9.]+ to [0-9.]+) FPS\n")))
+        made.printed_interval = interval[1];
     if (std::string problems = schema_problems(made.path); !problems.empty()) return problems;
     made.median = Json::parse(read_file(made.path))["summary"]["median"].get<double>();
     return "";
@@ -74,6 +80,9 @@ Records make_records() {
     }
     r.dir = dir;
     r.x11.path = r.dir + "/x11.json";
+    // Enough runs for an interval of the median, and for a bootstrap whose
+    // draws show in the ratio's interval.
+    r.x11.runs = 8;
     r.wayland.path = r.dir + "/wayland.json";
     {
         XSession x;
@@ -162,8 +171,10 @@ TEST_F(Compare, PutsAnX11AndAWaylandRecordSideBySide) {
     EXPECT_EQ(second[1], "Wayland on sway");
     EXPECT_EQ(first[2], x11.printed_median);
     EXPECT_EQ(second[2], wayland.printed_median);
-    EXPECT_EQ(first[3], "none: it takes 6 complete runs or more");
-    EXPECT_EQ(first[4], "3 of 3");
+    ASSERT_NE(x11.printed_interval, "");
+    EXPECT_EQ(first[3], x11.printed_interval);
+    EXPECT_EQ(second[3], "none: it takes 6 complete runs or more");
+    EXPECT_EQ(first[4], "8 of 8");
     EXPECT_EQ(second[4], "3 of 3");
     EXPECT_EQ(first[5], "1.000");
     Ratio ratio;
@@ -173,9 +184,18 @@ TEST_F(Compare, PutsAnX11AndAWaylandRecordSideBySide) {
     EXPECT_NE(o.out.find("\nwindow system: X11 on Xvfb / Wayland on sway\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\nwindow manager: Openbox / sway (the compositor)\n"), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("\ncpu: "), std::string::npos) << "the same machine: " << o.out;
+}
 
-    const Outcome again = compare({x11.path, wayland.path});
-    EXPECT_EQ(again.out, o.out) << "the bootstrap's draws come from a fixed seed";
+// The bootstrap's draws come from a fixed seed. Over a few runs each, the
+// percentile interval mostly falls on the same resampled medians whatever
+// the draws, so each record is set against the first several times: every
+// row is drawn anew.
+TEST_F(Compare, TheSameFilesGiveTheSameTable) {
+    std::vector<std::string> files = {x11.path};
+    for (int i = 0; i < 6; ++i) files.insert(files.end(), {wayland.path, x11.path});
+    const Outcome o = compare(files);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(compare(files).out, o.out);
 }
 
 // The bootstrap's own check: a record against itself is a ratio of 1, and
