@@ -316,7 +316,8 @@ std::vector<Refusal> refusals() {
                  written(d + "/nested.json", std::string(4 << 20, '[') + std::string(4 << 20, ']'))};
          },
          "nests deeper than any record"},
-        {"NoRecords", [](Dir, Good) { return std::vector<std::string>{"--html", "page.html"}; }, "no records given",
+        {"NoRecords", [](Dir d, Good) { return std::vector<std::string>{"--html", d + "/page.html"}; },
+         "no records given",
          true},
         {"UnknownOption", [](Dir, Good) { return std::vector<std::string>{"--seed=3"}; }, "unknown option \"--seed=3\"",
          true},
