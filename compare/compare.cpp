@@ -81,9 +81,9 @@ int compare_records(int argc, char** argv) {
     // Different workloads measure different things: their rates do not compare.
     for (const ComparedRecord& r : records)
         if (r.workload_version != records.front().workload_version)
-            return refuse("records of different workloads are not compared: " + records.front().file + " is of workload " +
-                          std::to_string(records.front().workload_version) + ", " + r.file + " of workload " +
-                          std::to_string(r.workload_version));
+            return refuse("records of different workloads are not compared: " + records.front().file +
+                          " is of workload " + std::to_string(records.front().workload_version) + ", " + r.file +
+                          " of workload " + std::to_string(r.workload_version));
 
     const std::vector<Row> rows = table_rows(records);
     const std::vector<std::string> differing = differing_conditions(records);

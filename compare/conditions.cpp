@@ -73,8 +73,8 @@ std::string browser_name(const std::optional<std::string>& agent) {
 
 // What each window system tells, by the labels below.
 struct WindowSystemWords {
-    std::string ran_on, window_system, x_server, window_manager, compositing, screen, dpi, windows, wine,
-        composition, browser, pixel_ratio, visible;
+    std::string ran_on, window_system, x_server, window_manager, compositing, screen, dpi, windows, wine, composition,
+        browser, pixel_ratio, visible;
 };
 
 WindowSystemWords x11_words(const Field& ws) {
@@ -155,7 +155,8 @@ void describe_conditions(const Field& top, ComparedRecord& record) {
     } else if (name == "browser") {
         w = web_words(ws);
     } else {
-        throw NotARecord("at " + ws.place + "/name: " + shown(ws.value["name"]) + " is no window system boxbench knows");
+        throw NotARecord("at " + ws.place + "/name: " + shown(ws.value["name"]) +
+                         " is no window system boxbench knows");
     }
     record.ran_on = w.ran_on;
     const auto cpus = integer_or_null(member(machine, "cpu_count"));
@@ -188,7 +189,8 @@ std::vector<std::string> differing_conditions(const std::vector<ComparedRecord>&
     if (records.empty()) return lines;
     for (std::size_t c = 0; c < records[0].conditions.size(); ++c) {
         bool differs = false;
-        for (const ComparedRecord& r : records) differs = differs || r.conditions[c].value != records[0].conditions[c].value;
+        for (const ComparedRecord& r : records)
+            differs = differs || r.conditions[c].value != records[0].conditions[c].value;
         if (!differs) continue;
         std::string line = records[0].conditions[c].label + ": ";
         for (std::size_t r = 0; r < records.size(); ++r) line += (r ? " / " : "") + records[r].conditions[c].value;

@@ -57,8 +57,8 @@ long long integer_of(const Field& field) {
         if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
             return static_cast<long long>(value);
     }
-    if (field.value.is_number_integer() && !(field.value.is_number_unsigned() &&
-                                             field.value.get<unsigned long long>() > 1000000000000000ull))
+    if (field.value.is_number_integer() &&
+        !(field.value.is_number_unsigned() && field.value.get<unsigned long long>() > 1000000000000000ull))
         return field.value.get<long long>();
     wrong(field, "a whole number");
 }

@@ -3,10 +3,9 @@
 // that is missing or of another type than the record's format gives it.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "record_file.h"
 

@@ -74,7 +74,8 @@ std::string chart(const std::vector<ComparedRecord>& records) {
         const double tick = k * axis.step;
         svg += "<line class=\"grid\" x1=\"" + x(tick) + "\" x2=\"" + x(tick) + "\" y1=\"" + number(top_margin) +
                "\" y2=\"" + number(bottom + 6) + "\"/>";
-        svg += "<text class=\"tick\" x=\"" + x(tick) + "\" y=\"" + number(bottom + 22) + "\">" + tick_label(tick) + "</text>\n";
+        svg += "<text class=\"tick\" x=\"" + x(tick) + "\" y=\"" + number(bottom + 22) + "\">" + tick_label(tick) +
+               "</text>\n";
     }
     svg += "<text class=\"tick\" x=\"" + number(label_width + plot / 2) + "\" y=\"" + number(bottom + 38) +
            "\">frames per second</text>\n";
@@ -88,17 +89,19 @@ std::string chart(const std::vector<ComparedRecord>& records) {
         if (r.interval)
             svg += "<rect class=\"interval\" x=\"" + x(r.interval->low) + "\" y=\"" + number(y - 7) + "\" width=\"" +
                    number(std::max(1.0, at(r.interval->high) - at(r.interval->low))) +
-                   "\" height=\"14\"><title>95 % interval of the median: " + html_escaped(format_number(static_cast<float>(r.interval->low), 1)) +
-                   " to " + html_escaped(format_number(static_cast<float>(r.interval->high), 1)) + "</title></rect>\n";
+                   "\" height=\"14\"><title>95 % interval of the median: " +
+                   html_escaped(format_number(static_cast<float>(r.interval->low), 1)) + " to " +
+                   html_escaped(format_number(static_cast<float>(r.interval->high), 1)) + "</title></rect>\n";
         if (r.median)
             svg += "<line class=\"median\" x1=\"" + x(*r.median) + "\" x2=\"" + x(*r.median) + "\" y1=\"" +
                    number(y - 14) + "\" y2=\"" + number(y + 14) + "\"><title>median " +
                    format_number(static_cast<float>(*r.median), 1) + "</title></line>\n";
         for (const RecordRun& run : r.runs)
             if (run.rate)
-                svg += "<circle class=\"" + std::string(run.complete ? "run" : "run marked") + "\" cx=\"" + x(*run.rate) +
-                       "\" cy=\"" + number(y) + "\" r=\"4\"><title>" + format_number(static_cast<float>(*run.rate), 1) +
-                       (run.complete ? "" : ", not complete") + "</title></circle>";
+                svg += "<circle class=\"" + std::string(run.complete ? "run" : "run marked") + "\" cx=\"" +
+                       x(*run.rate) + "\" cy=\"" + number(y) + "\" r=\"4\"><title>" +
+                       format_number(static_cast<float>(*run.rate), 1) + (run.complete ? "" : ", not complete") +
+                       "</title></circle>";
         svg += "\n</g>\n";
     }
     return svg + "</svg>\n";
@@ -136,13 +139,26 @@ std::string html_escaped(const std::string& text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            case '/': out += "&#47;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '/':
+                out += "&#47;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -153,15 +169,18 @@ std::string page_html(const std::vector<ComparedRecord>& records, const std::vec
     std::string html =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
-        "<title>boxbench: " + std::to_string(records.size()) + " records compared</title>\n<style>" + style +
+        "<title>boxbench: " +
+        std::to_string(records.size()) + " records compared</title>\n<style>" + style +
         "</style>\n</head>\n<body>\n<h1>boxbench: " + std::to_string(records.size()) + " records compared</h1>\n";
     html += chart(records);
-    html += "<p class=\"legend\">Dots: each run's rate (hollow: a run that was not complete, whose rate is not a "
-            "measurement). Bar: the median. Band: the median's 95 % interval, where the record has one.</p>\n";
+    html +=
+        "<p class=\"legend\">Dots: each run's rate (hollow: a run that was not complete, whose rate is not a "
+        "measurement). Bar: the median. Band: the median's 95 % interval, where the record has one.</p>\n";
     html += table(rows);
-    html += "<p class=\"legend\">Ratio to the first: the record's median over the first record's, with a 95 % "
-            "interval from " + std::to_string(bootstrap_resamples) +
-            " bootstrap resamples of both records' complete runs.</p>\n";
+    html +=
+        "<p class=\"legend\">Ratio to the first: the record's median over the first record's, with a 95 % "
+        "interval from " +
+        std::to_string(bootstrap_resamples) + " bootstrap resamples of both records' complete runs.</p>\n";
     html += "<h2>Conditions that differ</h2>\n";
     if (differing.empty()) {
         html += "<p>None: the records ran under the same conditions.</p>\n";

@@ -93,8 +93,8 @@ void read_summary(const Field& top, ComparedRecord& record) {
     record.median = number_or_null(member(summary, "median"));
     const Field interval = member(summary, "interval");
     if (!interval.value.is_null())
-        record.interval = ComparedRecord::Interval{number_of(member(interval, "low")),
-                                                   number_of(member(interval, "high"))};
+        record.interval =
+            ComparedRecord::Interval{number_of(member(interval, "low")), number_of(member(interval, "high"))};
     const auto note = text_or_null(member(summary, "interval_note"));
     record.interval_note = note ? *note : "the record does not say why";
 }

@@ -69,7 +69,8 @@ std::vector<Row> table_rows(const std::vector<ComparedRecord>& records) {
 
 std::string table_text(const std::vector<Row>& rows) {
     std::vector<std::vector<std::string>> lines = {table_headings()};
-    for (const Row& row : rows) lines.push_back({row.record, row.ran_on, row.median, row.interval, row.runs, row.ratio});
+    for (const Row& row : rows)
+        lines.push_back({row.record, row.ran_on, row.median, row.interval, row.runs, row.ratio});
     std::vector<std::size_t> widths(lines[0].size(), 0);
     for (const auto& line : lines)
         for (std::size_t c = 0; c < line.size(); ++c) widths[c] = std::max(widths[c], characters(line[c]));

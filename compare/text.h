@@ -5,9 +5,8 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 // `text` with control characters (C0, DEL, C1), bidirectional overrides
 // and bytes that are not UTF-8 replaced by '?', cut to `longest`

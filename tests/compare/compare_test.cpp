@@ -12,9 +12,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <regex>
-
 #include <nlohmann/json.hpp>
+#include <regex>
 
 #include "tests/support/compositor.h"
 #include "tests/support/files.h"
@@ -279,7 +278,9 @@ std::vector<Refusal> refusals() {
          },
          "is not JSON (parse error"},
         {"RunsNotAList",
-         [](Dir, Good g) { return std::vector<std::string>{copy_of(g, "runs.json", [](Json& r) { r["runs"] = "x"; })}; },
+         [](Dir, Good g) {
+             return std::vector<std::string>{copy_of(g, "runs.json", [](Json& r) { r["runs"] = "x"; })};
+         },
          "at /runs: an array expected, found a string"},
         {"RateAString",
          [](Dir, Good g) {
@@ -288,8 +289,8 @@ std::vector<Refusal> refusals() {
          "at /runs/1/rate: a number or null expected, found a string"},
         {"WindowManagerANumber",
          [](Dir, Good g) {
-             return std::vector<std::string>{copy_of(
-                 g, "wm.json", [](Json& r) { r["conditions"]["window_system"]["window_manager"] = 7; })};
+             return std::vector<std::string>{
+                 copy_of(g, "wm.json", [](Json& r) { r["conditions"]["window_system"]["window_manager"] = 7; })};
          },
          "at /conditions/window_system/window_manager: a string or null expected, found a number"},
         {"ForeignJson",
@@ -302,7 +303,8 @@ std::vector<Refusal> refusals() {
          "is a record of format version 2"},
         {"OtherWorkload",
          [](Dir, Good g) {
-             return std::vector<std::string>{copy_of(g, "workload.json", [](Json& r) { r["workload"]["version"] = 2; })};
+             return std::vector<std::string>{
+                 copy_of(g, "workload.json", [](Json& r) { r["workload"]["version"] = 2; })};
          },
          "records of different workloads are not compared"},
         {"Huge",
@@ -316,9 +318,11 @@ std::vector<Refusal> refusals() {
                  written(d + "/nested.json", std::string(4 << 20, '[') + std::string(4 << 20, ']'))};
          },
          "nests deeper than any record"},
-        {"NoRecords", [](Dir d, Good) { return std::vector<std::string>{"--html", d + "/page.html"}; },
-         "no records given",
-         true},
+        {"NoRecords",
+         [](Dir d, Good) {
+             return std::vector<std::string>{"--html", d + "/page.html"};
+         },
+         "no records given", true},
         {"UnknownOption", [](Dir, Good) { return std::vector<std::string>{"--seed=3"}; }, "unknown option \"--seed=3\"",
          true},
     };
