@@ -16,6 +16,9 @@ namespace {
 
 const char* const usage =
     "usage: boxbench [--print] [--runs N] [--json FILE] [--help] [--version]\n"
+#if defined(BOXBENCH_COMPARE)
+    "       boxbench compare [--html PAGE] RECORD...  records of --json side by side\n"
+#endif
     "Draws 50,001 random boxes on a 1000 x 700 window, one per frame, and gives\n"
     "the average frame rate: in a box, with exit status 0, when no option is given.\n"
     "  --print      no box: each run's result line on standard output, followed\n"

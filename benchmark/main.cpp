@@ -1,8 +1,9 @@
 // boxbench: opens a window, draws 50,001 random boxes on it one per frame,
 // and shows the average frame rate. Read top to bottom: this is the run.
 // (The command line only adds: command_line.h; without options it is one
-// run and its box.)
+// run and its box. `boxbench compare` runs nothing: compare/compare.h.)
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_line.h"
@@ -12,11 +13,17 @@
 #include "result.h"
 #include "run_state.h"
 #include "summary.h"
+#if defined(BOXBENCH_COMPARE)
+#include "compare/compare.h"
+#endif
 
 std::int32_t start_ticks;
 std::int32_t end_ticks;
 
 int main(int argc, char** argv) {
+#if defined(BOXBENCH_COMPARE)
+    if (argc > 1 && std::string_view(argv[1]) == "compare") return compare_records(argc - 2, argv + 2);
+#endif
     const Options options = read_options(argc, argv);
     std::vector<RunResult> runs;
     runs.reserve(options.runs);

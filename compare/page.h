@@ -1,0 +1,19 @@
+// The comparison as one HTML page (--html): the chart of each record's
+// runs, its median and the median's interval, the table, and the
+// conditions that differ. Self-contained: inline CSS and SVG, and a
+// content policy that lets the page load nothing, run nothing. Every text
+// from a record is escaped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "record_file.h"
+#include "table.h"
+
+std::string page_html(const std::vector<ComparedRecord>& records, const std::vector<Row>& rows,
+                      const std::vector<std::string>& differing);
+
+// `text` fit for HTML text and attribute values: & < > " ' and / as
+// character references.
+std::string html_escaped(const std::string& text);

@@ -1,0 +1,356 @@
+// boxbench compare as a script meets it, on records of real runs: eight on
+// Xvfb under openbox, three on headless sway, made once by this program and
+// shared by every case (a run takes seconds; see tests/CMakeLists.txt).
+// The table, the ratio and its bootstrap interval, the conditions that
+// differ, the page (--html), and the refusal of anything that is not a
+// record to compare.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "tests/support/compositor.h"
+#include "tests/support/files.h"
+#include "tests/support/xsession.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+struct Made {
+    std::string path;
+    int runs = 3;
+    // As the run's --print gave them: "27502.8", "23137.4 to 60024.0".
+    std::string printed_median, printed_interval;
+    double median = 0;  // as its record holds it
+};
+
+// The records every case compares, in a folder of their own.
+struct Records {
+    std::string dir;
+    Made x11, wayland;
+    std::string failure;  // why they could not be made
+
+    ~Records() {
+        std::error_code ignored;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+    }
+};
+
+// What tests/support/validate-record says of `path`; empty when valid.
+std::string schema_problems(const std::string& path) {
+    Process validate({BOXBENCH_SOURCE_DIR "/tests/support/validate-record", path}, "");
+    if (!validate.wait(60s)) return "validate-record did not end within 60 s";
+    return validate.exit_code() == 0 ? "" : "not valid: " + validate.errors();
+}
+
+// made.runs runs with --print and --json to `made.path`, in `environment`.
+std::string record_runs(const Environment& environment, Made& made) {
+    Process run({built_binary("boxbench"), "--print", "--runs", std::to_string(made.runs), "--json", made.path},
+                environment);
+    if (!run.wait(300s)) return "the runs did not end within 300 s";
+    if (run.exit_code() != 0) return "the runs ended with " + std::to_string(run.exit_code()) + ": " + run.errors();
+    std::smatch median;
+    const std::string printed = run.output();
+    if (!std::regex_search(printed, median, std::regex("\nmedian: avg-FPS =  ([0-9]+\\.[0-9]) FPS;")))
+        return "no median line in: " + printed;
+    made.printed_median = median[1];
+    std::smatch interval;
+    if (std::regex_search(printed, interval, std::regex("interval of the median: ([0-9.]+ to [0-9.]+) FPS\n")))
+        made.printed_interval = interval[1];
+    if (std::string problems = schema_problems(made.path); !problems.empty()) return problems;
+    made.median = Json::parse(read_file(made.path))["summary"]["median"].get<double>();
+    return "";
+}
+
+Records make_records() {
+    Records r;
+    char dir[] = "/tmp/boxbench-test-compare-XXXXXX";
+    if (!mkdtemp(dir)) {
+        r.failure = "mkdtemp failed";
+        return r;
+    }
+    r.dir = dir;
+    r.x11.path = r.dir + "/x11.json";
+    // Enough runs for an interval of the median, and for a bootstrap whose
+    // draws show in the ratio's interval.
+    r.x11.runs = 8;
+    r.wayland.path = r.dir + "/wayland.json";
+    {
+        XSession x;
+        if (!x.ok()) r.failure = "Xvfb with openbox did not start";
+        if (r.failure.empty()) r.failure = record_runs(on_display(x.name()), r.x11);
+        if (!r.failure.empty()) r.failure = "on Xvfb: " + r.failure;
+    }
+    if (!r.failure.empty()) return r;
+    Compositor sway;
+    if (!sway.ok()) r.failure = sway.failure();
+    if (r.failure.empty()) r.failure = record_runs(sway.client_environment(), r.wayland);
+    if (!r.failure.empty()) r.failure = "on sway: " + r.failure;
+    return r;
+}
+
+const Records& records() {
+    static const Records made = make_records();
+    return made;
+}
+
+struct Outcome {
+    int exit_code = -1, signal = 0;
+    std::string out, err;
+};
+
+Outcome compare(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {built_binary("boxbench"), "compare"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    Process run(argv, "");
+    Outcome o;
+    if (!run.wait(60s)) {
+        ADD_FAILURE() << "boxbench compare did not end within 60 s";
+        return o;
+    }
+    return {run.exit_code(), run.signal(), run.output(), run.errors()};
+}
+
+// The table's row for `file`: its cells, split where columns are apart.
+std::vector<std::string> row_of(const std::string& table, const std::string& file, int nth = 0) {
+    const std::regex columns(" {3,}");
+    std::size_t at = 0;
+    for (std::string line; at < table.size(); at += line.size() + 1) {
+        line = table.substr(at, table.find('\n', at) - at);
+        if (line.rfind(file + "   ", 0) == 0 && nth-- == 0)
+            return {std::sregex_token_iterator(line.begin(), line.end(), columns, -1), std::sregex_token_iterator()};
+    }
+    return {};
+}
+
+// The ratio cell "R (LOW to HIGH)".
+struct Ratio {
+    double value = 0, low = 0, high = 0;
+};
+bool ratio_of(const std::string& cell, Ratio& ratio) {
+    std::smatch m;
+    if (!std::regex_match(cell, m, std::regex("([0-9]+\\.[0-9]{3}) \\(([0-9]+\\.[0-9]{3}) to ([0-9]+\\.[0-9]{3})\\)")))
+        return false;
+    ratio = {std::stod(m[1]), std::stod(m[2]), std::stod(m[3])};
+    return true;
+}
+
+std::string copy_of(const std::string& path, const std::string& name, const std::function<void(Json&)>& change) {
+    Json record = Json::parse(read_file(path));
+    change(record);
+    const std::string copy = records().dir + "/" + name;
+    write_file(copy, record.dump());
+    return copy;
+}
+
+class Compare : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(records().failure, ""); }
+    const Made& x11 = records().x11;
+    const Made& wayland = records().wayland;
+};
+
+TEST_F(Compare, PutsAnX11AndAWaylandRecordSideBySide) {
+    const Outcome o = compare({x11.path, wayland.path});
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const std::vector<std::string> first = row_of(o.out, x11.path), second = row_of(o.out, wayland.path);
+    ASSERT_EQ(first.size(), 6u) << o.out;
+    ASSERT_EQ(second.size(), 6u) << o.out;
+    EXPECT_EQ(first[1], "X11 on Xvfb, Openbox");
+    EXPECT_EQ(second[1], "Wayland on sway");
+    EXPECT_EQ(first[2], x11.printed_median);
+    EXPECT_EQ(second[2], wayland.printed_median);
+    ASSERT_NE(x11.printed_interval, "");
+    EXPECT_EQ(first[3], x11.printed_interval);
+    EXPECT_EQ(second[3], "none: it takes 6 complete runs or more");
+    EXPECT_EQ(first[4], "8 of 8");
+    EXPECT_EQ(second[4], "3 of 3");
+    EXPECT_EQ(first[5], "1.000");
+    Ratio ratio;
+    ASSERT_TRUE(ratio_of(second[5], ratio)) << second[5];
+    EXPECT_NEAR(ratio.value, wayland.median / x11.median, 0.0006);
+    EXPECT_LT(ratio.low, ratio.high);
+    EXPECT_NE(o.out.find("\nwindow system: X11 on Xvfb / Wayland on sway\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nwindow manager: Openbox / sway (the compositor)\n"), std::string::npos) << o.out;
+    EXPECT_EQ(o.out.find("\ncpu: "), std::string::npos) << "the same machine: " << o.out;
+}
+
+// The bootstrap's draws come from a fixed seed. Over a few runs each, the
+// percentile interval mostly falls on the same resampled medians whatever
+// the draws, so each record is set against the first several times: every
+// row is drawn anew.
+TEST_F(Compare, TheSameFilesGiveTheSameTable) {
+    std::vector<std::string> files = {x11.path};
+    for (int i = 0; i < 6; ++i) files.insert(files.end(), {wayland.path, x11.path});
+    const Outcome o = compare(files);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(compare(files).out, o.out);
+}
+
+// The bootstrap's own check: a record against itself is a ratio of 1, and
+// the resamples spread around it.
+TEST_F(Compare, ARecordAgainstItselfIsOneWithinItsInterval) {
+    const Outcome o = compare({x11.path, x11.path});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    const std::vector<std::string> second = row_of(o.out, x11.path, 1);
+    ASSERT_EQ(second.size(), 6u) << o.out;
+    Ratio ratio;
+    ASSERT_TRUE(ratio_of(second[5], ratio)) << second[5];
+    EXPECT_EQ(ratio.value, 1.0);
+    EXPECT_LE(ratio.low, 1.0);
+    EXPECT_GE(ratio.high, 1.0);
+    EXPECT_LT(ratio.low, ratio.high) << "three different rates resampled";
+    EXPECT_NE(o.out.find("\nconditions: the same in every record\n"), std::string::npos) << o.out;
+}
+
+TEST_F(Compare, ThePageHoldsTheComparisonEscapedAndLoadsNothing) {
+    const std::string hostile = copy_of(x11.path, "hostile.json", [](Json& record) {
+        record["conditions"]["window_system"]["window_manager"] = "<script>alert(1)</script>";
+    });
+    ASSERT_EQ(schema_problems(hostile), "");
+    const std::string page = records().dir + "/page.html";
+    const Outcome o = compare({"--html", page, hostile, wayland.path});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const std::string html = read_file(page);
+    ASSERT_NE(html, "");
+    const std::vector<std::string> second = row_of(o.out, wayland.path);
+    ASSERT_EQ(second.size(), 6u) << o.out;
+    for (const std::string& number : {x11.printed_median, wayland.printed_median, second[5].substr(0, 5)})
+        EXPECT_NE(html.find(">" + number), std::string::npos) << number << " is not on the page";
+    EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;&#47;script&gt;"), std::string::npos);
+    EXPECT_EQ(html.find("<script"), std::string::npos);
+    for (const char* reference : {"http:", "https:", "//"})
+        EXPECT_EQ(html.find(reference), std::string::npos) << reference << " on the page";
+    EXPECT_NE(html.find("<svg"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(page + ".partial"));
+}
+
+TEST_F(Compare, APageThatCannotBeWrittenStillGivesTheTable) {
+    const std::string page = records().dir + "/no-such-folder/page.html";
+    const Outcome o = compare({x11.path, "--html=" + page, wayland.path});
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exit_code, 4);
+    EXPECT_EQ(o.out, compare({x11.path, wayland.path}).out);
+    EXPECT_TRUE(std::regex_match(o.err, std::regex("boxbench compare: the page could not be written to \"" + page +
+                                                   "\": No such file or directory\n")))
+        << o.err;
+}
+
+// Files that are no record to compare, and command lines that name none.
+struct Refusal {
+    const char* name;
+    // The arguments after a good record; the file refused is the last.
+    std::function<std::vector<std::string>(const std::string& dir, const std::string& good)> arguments;
+    const char* says;  // in the line on standard error
+    bool usage = false;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+std::string written(const std::string& path, const std::string& text) {
+    write_file(path, text);
+    return path;
+}
+
+std::vector<Refusal> refusals() {
+    using Dir = const std::string&;
+    using Good = const std::string&;
+    return {
+        {"Missing", [](Dir d, Good) { return std::vector<std::string>{d + "/missing.json"}; },
+         "cannot be opened: No such file or directory"},
+        {"Directory", [](Dir d, Good) { return std::vector<std::string>{d}; }, "is a directory"},
+        {"Empty", [](Dir d, Good) { return std::vector<std::string>{written(d + "/empty.json", "")}; }, "is empty"},
+        {"Truncated",
+         [](Dir d, Good g) {
+             const std::string text = read_file(g);
+             return std::vector<std::string>{written(d + "/truncated.json", text.substr(0, text.size() / 2))};
+         },
+         "is not JSON (parse error"},
+        {"RunsNotAList",
+         [](Dir, Good g) {
+             return std::vector<std::string>{copy_of(g, "runs.json", [](Json& r) { r["runs"] = "x"; })};
+         },
+         "at /runs: an array expected, found a string"},
+        {"RateAString",
+         [](Dir, Good g) {
+             return std::vector<std::string>{copy_of(g, "rate.json", [](Json& r) { r["runs"][1]["rate"] = "fast"; })};
+         },
+         "at /runs/1/rate: a number or null expected, found a string"},
+        {"WindowManagerANumber",
+         [](Dir, Good g) {
+             return std::vector<std::string>{
+                 copy_of(g, "wm.json", [](Json& r) { r["conditions"]["window_system"]["window_manager"] = 7; })};
+         },
+         "at /conditions/window_system/window_manager: a string or null expected, found a number"},
+        {"ForeignJson",
+         [](Dir d, Good) { return std::vector<std::string>{written(d + "/foreign.json", "{\"name\": \"x11perf\"}")}; },
+         "is not a boxbench record"},
+        {"OtherFormatVersion",
+         [](Dir, Good g) {
+             return std::vector<std::string>{copy_of(g, "format.json", [](Json& r) { r["format_version"] = 2; })};
+         },
+         "is a record of format version 2"},
+        {"OtherWorkload",
+         [](Dir, Good g) {
+             return std::vector<std::string>{
+                 copy_of(g, "workload.json", [](Json& r) { r["workload"]["version"] = 2; })};
+         },
+         "records of different workloads are not compared"},
+        {"Huge",
+         [](Dir d, Good g) {
+             return std::vector<std::string>{written(d + "/huge.json", std::string(40 << 20, ' ') + read_file(g))};
+         },
+         "is 40 MiB, larger than any record"},
+        {"NestedDeep",
+         [](Dir d, Good) {
+             return std::vector<std::string>{
+                 written(d + "/nested.json", std::string(4 << 20, '[') + std::string(4 << 20, ']'))};
+         },
+         "nests deeper than any record"},
+        {"NoRecords",
+         [](Dir d, Good) {
+             return std::vector<std::string>{"--html", d + "/page.html"};
+         },
+         "no records given", true},
+        {"UnknownOption", [](Dir, Good) { return std::vector<std::string>{"--seed=3"}; }, "unknown option \"--seed=3\"",
+         true},
+    };
+}
+
+class Refusals : public Compare, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(Refusals, OneLineNamesTheFileAndNothingIsPrinted) {
+    const Refusal& r = GetParam();
+    std::vector<std::string> arguments = r.arguments(records().dir, x11.path);
+    const std::string refused = arguments.back();
+    if (!r.usage) arguments.insert(arguments.begin(), x11.path);
+    const Outcome o = compare(arguments);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exit_code, 2);
+    EXPECT_EQ(o.out, "");
+    const std::string line = o.err.substr(0, o.err.find('\n') + 1);
+    EXPECT_EQ(line.rfind("boxbench compare: ", 0), 0u) << o.err;
+    EXPECT_NE(line.find(r.says), std::string::npos) << o.err;
+    if (r.usage) {
+        EXPECT_EQ(o.err.substr(line.size()), "usage: boxbench compare [--html PAGE] RECORD...\n");
+    } else {
+        EXPECT_EQ(line, o.err) << "one line";
+        EXPECT_NE(line.find(refused), std::string::npos) << "the line names the file: " << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Refusals, ::testing::ValuesIn(refusals()),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+}  // namespace
