@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #if defined(_WIN32)
-#include <windows.h>
+#include "platform/win32/backend.h"
 #endif
 
 #include "result.h"
@@ -57,10 +57,7 @@ bool replace(const std::string& from, const std::string& to, std::string& error)
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
     const DWORD code = GetLastError();
     char text[300];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                  sizeof text, nullptr);
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
-    error = length > 0 ? std::string(text, length) : "error " + std::to_string(code);
+    error = win32::describe_error(code, text) ? std::string(text) : "error " + std::to_string(code);
     return false;
 #else
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;

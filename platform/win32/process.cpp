@@ -25,17 +25,20 @@ struct ConsoleAtStart {
 
 }  // namespace
 
+bool describe_error(DWORD code, char (&text)[300]) {
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    // The system's texts end in a line break; the report adds its own.
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
+    text[length] = '\0';
+    return length > 0;
+}
+
 void describe_failed_call(const char* call, DWORD code, char (&text)[400]) {
     char system_text[300];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                  system_text, sizeof system_text, nullptr);
-    // The system's texts end in a line break; the report adds its own.
-    while (length > 0 && (system_text[length - 1] == '\r' || system_text[length - 1] == '\n' ||
-                          system_text[length - 1] == ' '))
-        --length;
-    system_text[length] = '\0';
+    const bool described = describe_error(code, system_text);
     std::snprintf(text, sizeof text, "%s failed with error %lu (%s)", call, static_cast<unsigned long>(code),
-                  length > 0 ? system_text : "no text for this code");
+                  described ? system_text : "no text for this code");
 }
 
 void record_failed_call_code(const char* call, DWORD code) {
