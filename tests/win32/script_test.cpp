@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/files.h"
+#include "tests/support/records.h"
 #include "tests/support/xsession.h"
 #include "wine.h"
 
@@ -41,17 +42,6 @@ std::vector<std::string> lines_of(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
-}
-
-// tests/support/validate-record's verdict, and what it said.
-bool valid_record(const std::string& path, std::string& said) {
-    Process check({BOXBENCH_VALIDATE_RECORD, path}, "");
-    if (!check.wait(60s)) {
-        said = "validate-record did not end within 60 s";
-        return false;
-    }
-    said = check.output() + check.errors();
-    return check.exit_code() == 0;
 }
 
 // Wine's version as `wine --version` names it ("wine-8.0 (Debian
@@ -86,9 +76,8 @@ TEST(WindowsScripts, TwoRunsPrintTheirResultsAndReplaceTheRecord) {
     EXPECT_TRUE(std::regex_match(lines[1], result_line)) << lines[1];
     EXPECT_TRUE(std::regex_match(lines[2], median_line)) << lines[2];
 
-    std::string said;
-    EXPECT_TRUE(valid_record(record, said)) << said;
-    const Json r = Json::parse(read_file(record), nullptr, false);
+    EXPECT_EQ(record_problems(record), "");
+    const Json r = read_record(record);
     ASSERT_TRUE(r.is_object()) << "not the record: " << read_file(record);
     EXPECT_EQ(r["program"]["build"], "win32");
     ASSERT_EQ(r["runs"].size(), 2u);
@@ -211,9 +200,8 @@ TEST(WindowsScripts, ARunWhoseWindowIsTakenAwayEndsWithThreeAndRecordsWhereItSto
         << lines[1];
     EXPECT_TRUE(std::regex_match(lines[2], median_line)) << lines[2];
 
-    std::string said;
-    EXPECT_TRUE(valid_record(record, said)) << said;
-    const Json r = Json::parse(read_file(record), nullptr, false);
+    EXPECT_EQ(record_problems(record), "");
+    const Json r = read_record(record);
     ASSERT_TRUE(r.is_object()) << "not the record: " << read_file(record);
     ASSERT_EQ(r["runs"].size(), 1u);
     const Json& marked = r["runs"][0];

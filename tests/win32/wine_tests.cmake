@@ -8,7 +8,6 @@ add_dependencies(wine_tests kde_input)
 target_compile_definitions(wine_tests PRIVATE
   BOXBENCH_WIN32_DIR="${BOXBENCH_WIN32_DIR}"
   BOXBENCH_WINE_RUN="${CMAKE_CURRENT_SOURCE_DIR}/win32/wine-run"
-  BOXBENCH_VALIDATE_RECORD="${CMAKE_CURRENT_SOURCE_DIR}/support/validate-record"
   BOXBENCH_PACKAGING_DIR="${PROJECT_SOURCE_DIR}/packaging"
   BOXBENCH_VERSION="${PROJECT_VERSION}")
 # One Wine prefix serves every run, and its runs take turns (wine-run locks
