@@ -17,6 +17,7 @@
 
 #include "tests/support/compositor.h"
 #include "tests/support/files.h"
+#include "tests/support/records.h"
 #include "tests/support/xsession.h"
 
 namespace {
@@ -44,13 +45,6 @@ struct Records {
     }
 };
 
-// What tests/support/validate-record says of `path`; empty when valid.
-std::string schema_problems(const std::string& path) {
-    Process validate({BOXBENCH_SOURCE_DIR "/tests/support/validate-record", path}, "");
-    if (!validate.wait(60s)) return "validate-record did not end within 60 s";
-    return validate.exit_code() == 0 ? "" : "not valid: " + validate.errors();
-}
-
 // made.runs runs with --print and --json to `made.path`, in `environment`.
 std::string record_runs(const Environment& environment, Made& made) {
     Process run({built_binary("boxbench"), "--print", "--runs", std::to_string(made.runs), "--json", made.path},
@@ -65,7 +59,7 @@ std::string record_runs(const Environment& environment, Made& made) {
     std::smatch interval;
     if (std::regex_search(printed, interval, std::regex("interval of the median: ([0-9.]+ to [0-9.]+) FPS\n")))
         made.printed_interval = interval[1];
-    if (std::string problems = schema_problems(made.path); !problems.empty()) return problems;
+    if (std::string problems = record_problems(made.path); !problems.empty()) return problems;
     made.median = Json::parse(read_file(made.path))["summary"]["median"].get<double>();
     return "";
 }
@@ -217,7 +211,7 @@ TEST_F(Compare, ThePageHoldsTheComparisonEscapedAndLoadsNothing) {
     const std::string hostile = copy_of(x11.path, "hostile.json", [](Json& record) {
         record["conditions"]["window_system"]["window_manager"] = "<script>alert(1)</script>";
     });
-    ASSERT_EQ(schema_problems(hostile), "");
+    ASSERT_EQ(record_problems(hostile), "");
     const std::string page = records().dir + "/page.html";
     const Outcome o = compare({"--html", page, hostile, wayland.path});
     EXPECT_EQ(o.exit_code, 0) << o.err;
