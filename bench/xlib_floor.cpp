@@ -144,19 +144,64 @@ Window open_window(Display* display, const PixelFormat& format) {
     return window;
 }
 
-// Blocks, for at most a few seconds, until the window is on screen.
-bool wait_until_viewable(Display* display) {
-    constexpr int timeout_ms = 3000;
-    const std::uint32_t start = monotonic_ms();
+// Where the window and the frame around it are, and whether it is viewable.
+struct Placement {
+    int x = 0, y = 0;
+    XWindowAttributes frame{};
+    bool viewable = false;
+    bool operator==(const Placement& o) const {
+        return x == o.x && y == o.y && frame.x == o.frame.x && frame.y == o.frame.y &&
+               frame.width == o.frame.width && frame.height == o.frame.height && viewable == o.viewable;
+    }
+};
+
+Placement placement_of(Display* display, Window window) {
+    Placement p;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(display, window, &a)) return p;
+    p.viewable = a.map_state == IsViewable;
+    Window child;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &p.x, &p.y, &child);
+    Window top = window;
     for (;;) {
-        while (XPending(display) > 0) {
-            XEvent event;
-            XNextEvent(display, &event);
-            if (event.type == Expose || event.type == VisibilityNotify) return true;
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, top, &root, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root || parent == None) break;
+        top = parent;
+    }
+    XGetWindowAttributes(display, top, &p.frame);
+    return p;
+}
+
+// Blocks, for at most a few seconds, until the window is on screen and the
+// window manager has stopped placing it: two readings 60 ms apart agree,
+// as boxbench waits before its first reading. Starting at the first Expose
+// instead put the first frames beside the window manager's own requests
+// about the new window, and on a server that then never caught up with
+// the client (on Xvfb with openbox, about half the runs) the floor ran a
+// quarter faster than it ever does on a quiet server.
+bool wait_until_still(Display* display, Window window) {
+    constexpr int timeout_ms = 3000;
+    constexpr int slice_ms = 60;
+    const std::uint32_t start = monotonic_ms();
+    Placement before = placement_of(display, window);
+    for (;;) {
+        const std::uint32_t slice_end = monotonic_ms() + slice_ms;
+        for (int left = slice_ms; left > 0; left = static_cast<int>(slice_end - monotonic_ms())) {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                answer_ping(display, event);
+            }
+            pollfd fd{ConnectionNumber(display), POLLIN, 0};
+            poll(&fd, 1, left);
         }
-        const int left = timeout_ms - static_cast<int>(monotonic_ms() - start);
-        pollfd fd{ConnectionNumber(display), POLLIN, 0};
-        if (left <= 0 || poll(&fd, 1, left) <= 0) return false;
+        const Placement now = placement_of(display, window);
+        if (now.viewable && now == before) return true;
+        before = now;
+        if (monotonic_ms() - start > timeout_ms) return false;
     }
 }
 
@@ -226,7 +271,7 @@ int main(int argc, char** argv) {
     XGCValues values{};
     values.graphics_exposures = False;
     GC gc = XCreateGC(display, window, GCGraphicsExposures, &values);
-    if (!wait_until_viewable(display)) {
+    if (!wait_until_still(display, window)) {
         std::fprintf(stderr, "xlib_floor: the window did not reach the screen\n");
         return 1;
     }
