@@ -94,7 +94,9 @@ def measure(args, workdir, cores):
         if key not in to_measure:
             continue
         if args.minutes:
-            opts.budget = rows.share_of_time_left(to_measure[to_measure.index(key):], deadline - time.monotonic())
+            later = to_measure[to_measure.index(key) + 1:]
+            opts.budget = rows.share_of_time_left([key] + later, deadline - time.monotonic())
+            opts.seconds_for_row = deadline - time.monotonic() - rows.planned_seconds(later)
         row = rows.Row(key, label, started)
         print(f"{label} ({started})", file=sys.stderr, flush=True)
         try:

@@ -35,8 +35,9 @@ STOPPING = {
     "xwayland": stopping.Stopping(seconds=30),
     "sway": stopping.Stopping(seconds=25),
     "weston": stopping.Stopping(seconds=30),
-    # A run lasts 40 s to over three minutes: the row's first pair, which
-    # every row takes, is all that fits; it is reserved below.
+    # A run lasts 40 s to over three minutes: one pair is all a run of the
+    # bench could give it, too few for an interval, so within the bench's
+    # minutes the row is measured only when it is alone (row_gnome).
     "gnome": stopping.Stopping(least=6, most=8, seconds=1, scaled=False),
     "gnome-xwayland": stopping.Stopping(seconds=35),
     "kde": stopping.Stopping(seconds=35),
@@ -48,7 +49,7 @@ STOPPING = {
     "wine32": stopping.Stopping(least=6, most=8, seconds=60, scaled=False),  # 20 s, emulated: two pairs
     "web": stopping.Stopping(seconds=25),
 }
-OTHER_SECONDS = {"memory": 5, "xvfb": 40, "xwayland": 15, "sway": 70, "weston": 20, "gnome": 250,
+OTHER_SECONDS = {"memory": 5, "xvfb": 40, "xwayland": 15, "sway": 70, "weston": 20, "gnome": 0,
                  "gnome-xwayland": 20, "kde": 20, "kde-xwayland": 20, "xorg": 15, "wine64": 20, "wine32": 30,
                  "web": 10}
 
@@ -63,6 +64,7 @@ class Options:
     extra_runs: int
     most_pairs: int = 0  # in a reduced run, every row's most pairs
     budget: float = None  # what each row's share of the time is multiplied by; None: no limit
+    seconds_for_row: float = None  # what the run can give the row, the later rows' plans kept; None: no limit
     web_build: str = ""
     records: str = ""  # where a reduced run keeps boxbench's records
     callgrind: bool = True
@@ -110,6 +112,11 @@ def share_of_time_left(keys, seconds_left):
     fixed = sum(OTHER_SECONDS.get(key, 0) for key in keys) + sum(b.seconds for b in bounds if not b.scaled)
     shares = sum(b.seconds for b in bounds if b.scaled)
     return max(0.0, min(1.0, (seconds_left - fixed) / shares)) if shares else 1.0
+
+
+def planned_seconds(keys):
+    """What the rows of keys take at their full shares."""
+    return sum(OTHER_SECONDS.get(key, 0) + STOPPING.get(key, stopping.Stopping()).seconds for key in keys)
 
 
 def measure_pairs(row, run, bounds):
@@ -336,10 +343,18 @@ def row_gnome(row, opts):
     if not shutil.which("mutter"):
         row.not_run = "mutter is not installed (the bench group of scripts/install-deps.sh)"
         return
+    # Its one pair within the bench's minutes gave no interval and took the
+    # pairs of every row after it; a pair that may last up to twice its run
+    # limit is started only when the run can spare that.
+    if opts.seconds_for_row is not None and opts.seconds_for_row < 2 * GNOME_SECONDS:
+        row.not_run = ("not timed within the bench's minutes: mutter's software rendering, not the client, sets "
+                       "the pace, and one run of boxbench or its floor lasts from 40 s to over three minutes here, "
+                       "so one pair, too few for an interval, would take the time of the rows after it "
+                       "(`python3 -m bench --rows gnome --minutes 0 --out DIR` measures the row alone)")
+        return
     row.note = ("mutter's software rendering takes from under 1 ms to about 4 ms a commit here, and its pace, not "
                 "the client's, sets the rate; each run of boxbench or its floor lasts from 40 s to over three "
-                "minutes, so within the bench's 15 minutes the row takes one pair, too few for an interval "
-                "(`python3 -m bench --rows gnome --minutes 0 --out DIR` takes them all)")
+                "minutes")
     measure_wayland(row, opts, lambda s: servers.start_mutter(s, opts.cores.server), GNOME_SECONDS)
 
 

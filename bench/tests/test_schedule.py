@@ -1,5 +1,6 @@
 import types
 import unittest
+from unittest import mock
 
 from bench import rows, schedule
 
@@ -54,6 +55,20 @@ class TimeShares(unittest.TestCase):
             with self.subTest(left=left):
                 self.assertAlmostEqual(rows.share_of_time_left(keys, left), scale)
 
+
+    def test_gnome_s_row_is_timed_alone_and_never_takes_the_time_of_the_rows_after_it(self):
+        keys = [key for key, *_ in rows.ROWS]
+        later = keys[keys.index("gnome") + 1:]
+        cases = [(15 * 60 - rows.planned_seconds(later), False),  # a full run with nothing spent before it
+                 (15 * 60, True),  # make bench ROWS=gnome
+                 (None, True)]  # no limit
+        for seconds, timed in cases:
+            with self.subTest(seconds=seconds), mock.patch.object(rows.shutil, "which", return_value="mutter"), \
+                    mock.patch.object(rows, "measure_wayland") as measure:
+                row = rows.Row("gnome", "", "")
+                rows.row_gnome(row, types.SimpleNamespace(seconds_for_row=seconds))
+                self.assertEqual(measure.called, timed)
+                self.assertEqual(bool(row.not_run), not timed)
 
     def test_a_row_s_share_scaled_kept_whole_or_unlimited(self):
         xvfb, wine64 = rows.STOPPING["xvfb"].seconds, rows.STOPPING["wine64"].seconds
