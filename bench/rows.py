@@ -31,23 +31,23 @@ MEMORY_RUNS = 16
 # minutes (15), reserving for each what else it takes (OTHER_SECONDS: the
 # extra cases, callgrind, the servers' starts).
 STOPPING = {
-    "xvfb": stopping.Stopping(seconds=30),
-    "xwayland": stopping.Stopping(seconds=30),
-    "sway": stopping.Stopping(seconds=25),
-    "weston": stopping.Stopping(seconds=30),
+    "xvfb": stopping.Stopping(seconds=60),
+    "xwayland": stopping.Stopping(seconds=60),
+    "sway": stopping.Stopping(seconds=50),
+    "weston": stopping.Stopping(seconds=60),
     # A run lasts 40 s to over three minutes: one pair is all a run of the
     # bench could give it, too few for an interval, so within the bench's
     # minutes the row is measured only when it is alone (row_gnome).
     "gnome": stopping.Stopping(least=6, most=8, seconds=1, scaled=False),
-    "gnome-xwayland": stopping.Stopping(seconds=35),
-    "kde": stopping.Stopping(seconds=35),
-    "kde-xwayland": stopping.Stopping(seconds=35),
-    "xorg": stopping.Stopping(seconds=30),
+    "gnome-xwayland": stopping.Stopping(seconds=70),
+    "kde": stopping.Stopping(seconds=70),
+    "kde-xwayland": stopping.Stopping(seconds=70),
+    "xorg": stopping.Stopping(seconds=60),
     # Kept whole: a run takes 10 s, and 6 pairs, the least for an interval,
     # take 2 minutes.
     "wine64": stopping.Stopping(least=6, most=12, seconds=130, scaled=False),
     "wine32": stopping.Stopping(least=6, most=8, seconds=60, scaled=False),  # 20 s, emulated: two pairs
-    "web": stopping.Stopping(seconds=25),
+    "web": stopping.Stopping(seconds=50),
 }
 OTHER_SECONDS = {"memory": 5, "xvfb": 40, "xwayland": 15, "sway": 70, "weston": 20, "gnome": 0,
                  "gnome-xwayland": 20, "kde": 20, "kde-xwayland": 20, "xorg": 15, "wine64": 20, "wine32": 30,
