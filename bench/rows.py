@@ -43,9 +43,9 @@ STOPPING = {
     "kde": stopping.Stopping(seconds=70),
     "kde-xwayland": stopping.Stopping(seconds=70),
     "xorg": stopping.Stopping(seconds=60),
-    # Kept whole: a run takes 10 s, and 6 pairs, the least for an interval,
-    # take 2 minutes.
-    "wine64": stopping.Stopping(least=6, most=12, seconds=130, scaled=False),
+    # A run takes 10 s: 6 pairs, the least for an interval, take 2 minutes,
+    # and its full share 12, its most.
+    "wine64": stopping.Stopping(least=6, most=12, seconds=250),
     "wine32": stopping.Stopping(least=6, most=8, seconds=60, scaled=False),  # 20 s, emulated: two pairs
     "web": stopping.Stopping(seconds=50),
 }

@@ -43,11 +43,11 @@ class Pairing(unittest.TestCase):
 
 class TimeShares(unittest.TestCase):
     def test_the_rows_still_to_come_share_what_is_left_of_the_time(self):
-        # 64-bit Wine's share is kept whole, as what else a row takes.
-        keys = ["xvfb", "wine64", "web"]
-        self.assertFalse(rows.STOPPING["wine64"].scaled)
+        # 32-bit Wine's share is kept whole, as what else a row takes.
+        keys = ["xvfb", "wine32", "web"]
+        self.assertFalse(rows.STOPPING["wine32"].scaled)
         shares = rows.STOPPING["xvfb"].seconds + rows.STOPPING["web"].seconds
-        other = sum(rows.OTHER_SECONDS[k] for k in keys) + rows.STOPPING["wine64"].seconds
+        other = sum(rows.OTHER_SECONDS[k] for k in keys) + rows.STOPPING["wine32"].seconds
         cases = [(other + 2 * shares, 1.0),  # time to spare: full shares, never more
                  (other + shares / 2, 0.5),
                  (other / 2, 0.0)]  # behind already: no more than the first pair each
@@ -71,10 +71,10 @@ class TimeShares(unittest.TestCase):
                 self.assertEqual(bool(row.not_run), not timed)
 
     def test_a_row_s_share_scaled_kept_whole_or_unlimited(self):
-        xvfb, wine64 = rows.STOPPING["xvfb"].seconds, rows.STOPPING["wine64"].seconds
+        xvfb, wine32 = rows.STOPPING["xvfb"].seconds, rows.STOPPING["wine32"].seconds
         cases = [(0.5, "xvfb", round(xvfb / 2)),
                  (0.0, "xvfb", 1),  # out of time: its first pair only
-                 (0.0, "wine64", wine64),  # kept whole
+                 (0.0, "wine32", wine32),  # kept whole
                  (None, "xvfb", 0)]  # no limit
         for budget, key, seconds in cases:
             with self.subTest(budget=budget, key=key):
