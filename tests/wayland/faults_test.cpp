@@ -25,6 +25,9 @@ const std::regex result_line("(^|\n)avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n");
 // and opening the window take a few milliseconds of it, the 50,001 frames
 // (filled by the client itself) some seconds.
 constexpr long frames_running_cpu_ms = 100;
+// Beyond what the program had used when it asked for its window: the rest
+// of its start (its buffer) takes a few milliseconds, its frames far more.
+constexpr long frames_started_cpu_ms = 30;
 
 // The colour of the box's own title bar, drawn where the compositor offers
 // no server-side decorations (weston).
@@ -88,9 +91,13 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
         ASSERT_NE(run.errors().find(".get_toplevel("), std::string::npos) << "the window was never asked for";
+        const long before = cpu_time_ms(run.pid());
         compositor.pause(true);
-        // The frames run once the wait for the configure is over.
-        const bool frames_ran = wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s);
+        // The frames run once the wait for the configure is over. The wait
+        // takes no processor time, so what the run uses from here on is its
+        // frames: counted from here, a fast machine, whose whole run may use
+        // less than frames_running_cpu_ms, cannot end the run unseen.
+        const bool frames_ran = before >= 0 && wait_for_cpu_time(run.pid(), before + frames_started_cpu_ms, 60s);
         compositor.pause(false);
         ASSERT_TRUE(frames_ran) << "the frames never ran";
     }
