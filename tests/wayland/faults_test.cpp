@@ -95,8 +95,9 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         compositor.pause(true);
         // The frames run once the wait for the configure is over. The wait
         // takes no processor time, so what the run uses from here on is its
-        // frames: counted from here, a fast machine, whose whole run may use
-        // less than frames_running_cpu_ms, cannot end the run unseen.
+        // frames. Counted from the start instead, a run whose frames, with
+        // nothing to draw, took less than frames_running_cpu_ms all told
+        // could end (its box given up on the stopped compositor) unseen.
         const bool frames_ran = before >= 0 && wait_for_cpu_time(run.pid(), before + frames_started_cpu_ms, 60s);
         compositor.pause(false);
         ASSERT_TRUE(frames_ran) << "the frames never ran";
