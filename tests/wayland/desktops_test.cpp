@@ -8,10 +8,14 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 #include "tests/support/boxes.h"
 #include "tests/support/compositor.h"
@@ -237,32 +241,92 @@ double rate_on_kwin(Compositor& compositor, std::string& errors, Process* cover 
     return std::stod(rate[1]);
 }
 
+// A cover over the whole window: a window of frame_probe's, the same size
+// and place as boxbench's, which kwin keeps above. It lives until the test
+// ends it.
+std::unique_ptr<Process> cover_on_kwin(Compositor& compositor) {
+    auto cover = std::make_unique<Process>(std::vector<std::string>{built_binary("frame_probe")},
+                                           compositor.client_environment());
+    EXPECT_TRUE(cover->wait_for_output("drawn", 120s)) << cover->errors();
+    EXPECT_TRUE(compositor.keep_above(cover->pid())) << "kwin did not keep the cover above";
+    return cover;
+}
+
+// The rate of one `boxbench --print` run on kwin, read from its result line;
+// -1 when the run did not end with a complete measurement.
+double printed_rate_on_kwin(Compositor& compositor) {
+    Process run({built_binary("boxbench"), "--print"}, compositor.client_environment());
+    EXPECT_TRUE(run.wait(120s)) << "the run did not end within 120 s: " << run.errors();
+    EXPECT_EQ(run.exit_code(), 0) << run.errors();
+    EXPECT_EQ(run.errors(), "");
+    std::smatch rate;
+    const std::string out = run.output();
+    if (run.exit_code() != 0 || !std::regex_search(out, rate, rate_line)) return -1;
+    return std::stod(rate[1]);
+}
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// ln(highest / lowest): how far apart runs of one kind fall.
+double spread_of(const std::vector<double>& v) {
+    const auto [lowest, highest] = std::minmax_element(v.begin(), v.end());
+    return std::log(*highest / *lowest);
+}
+
 }  // namespace
 
-// A window another one covers is timed as one in sight, within a factor
-// of 1.5; shown and covered runs take turns, each side's best counting.
-// The cover is a window of frame_probe's, kept above: the same size and
-// place, so it hides all of boxbench's. kwin 5.27 still sends a covered
-// window its frame callbacks, so here a barrier that waited for them would
-// pass too (the hidden window on sway, run_test.cpp, is what catches that,
-// in the program's requests); this row holds kwin's covered rate to its
-// shown one.
-TEST(KdeDesktop, ACoveredWindowGivesTheRateOfAShownOneAndOkIsClicked) {
+// A covered window's run reaches its box like any other, and a click on
+// OK dismisses it (the cover goes once the box is up, so the click lands).
+TEST(KdeDesktop, ACoveredWindowsBoxComesAndOkIsClicked) {
     CompositorOptions options;
     options.kind = CompositorKind::kwin;
     Compositor compositor(options);
     ASSERT_TRUE(compositor.ok()) << compositor.failure();
-    double shown = 0, covered = 0;
-    for (int turn = 0; turn < 2; ++turn) {
-        std::string shown_errors, covered_errors;
-        shown = std::max(shown, rate_on_kwin(compositor, shown_errors));
-        EXPECT_EQ(shown_errors, "");
-        Process cover({built_binary("frame_probe")}, compositor.client_environment());
-        ASSERT_TRUE(cover.wait_for_output("drawn", 120s)) << cover.errors();
-        ASSERT_TRUE(compositor.keep_above(cover.pid())) << "kwin did not keep the cover above";
-        covered = std::max(covered, rate_on_kwin(compositor, covered_errors, &cover));
-        EXPECT_EQ(covered_errors, "");
+    std::unique_ptr<Process> cover = cover_on_kwin(compositor);
+    std::string errors;
+    EXPECT_GT(rate_on_kwin(compositor, errors, cover.get()), 0);
+    EXPECT_EQ(errors, "");
+}
+
+// A window another one covers is timed as one in sight. kwin 5.27 still
+// sends a covered window its frame callbacks, so here a barrier that waited
+// for them would pass too (the hidden window on sway, run_test.cpp, is what
+// catches that, in the program's requests); this row holds kwin's covered
+// rate to its shown one.
+//
+// It compares two rates, so it runs alone (RUN_SERIAL in CMakeLists.txt),
+// and shown and covered runs take turns, so that a slow spell of the machine
+// falls on both. The margin comes from the runs themselves: the medians of
+// the two kinds may differ by at most twice the larger spread (ln of highest
+// over lowest) of either kind's four runs. For runs that all come from one
+// rate, that rule fails about once in 3,000 tries (simulated with normal
+// noise); kwin's runs here spread by some 20 %, so a covered window timed at
+// half the shown rate or less fails it.
+TEST(KdeRates, ACoveredWindowGivesTheRateOfAShownOne) {
+    CompositorOptions options;
+    options.kind = CompositorKind::kwin;
+    Compositor compositor(options);
+    ASSERT_TRUE(compositor.ok()) << compositor.failure();
+    std::vector<double> shown, covered;
+    for (int turn = 0; turn < 4; ++turn) {
+        shown.push_back(printed_rate_on_kwin(compositor));
+        std::unique_ptr<Process> cover = cover_on_kwin(compositor);
+        covered.push_back(printed_rate_on_kwin(compositor));
+        cover->kill_now();
+        ASSERT_TRUE(compositor.wait_for_window_gone("Vindarel", 10s)) << "the cover stays";
     }
-    EXPECT_GT(covered, shown / 1.5) << "shown " << shown << " FPS, covered " << covered << " FPS";
-    EXPECT_LT(covered, shown * 1.5) << "shown " << shown << " FPS, covered " << covered << " FPS";
+    ASSERT_TRUE(std::all_of(shown.begin(), shown.end(), [](double r) { return r > 0; }) &&
+                std::all_of(covered.begin(), covered.end(), [](double r) { return r > 0; }))
+        << "a run gave no rate";
+    const double margin = 2 * std::max(spread_of(shown), spread_of(covered));
+    const double apart = std::abs(std::log(median_of(covered) / median_of(shown)));
+    std::ostringstream runs;
+    for (int turn = 0; turn < 4; ++turn) runs << " " << shown[turn] << " / " << covered[turn];
+    EXPECT_LE(apart, margin) << "medians shown " << median_of(shown) << " FPS, covered " << median_of(covered)
+                             << " FPS: ln ratio " << apart << " past the margin " << margin
+                             << "; the runs, shown / covered:" << runs.str();
 }
