@@ -142,9 +142,13 @@ std::map<int, WrittenStream> written_streams(const std::string& trace, std::stri
         }
         long taken = 0;
         // A call strace was stopped in: what it took is unknown, and the
-        // record ends there.
+        // record ends there. strace marks it "<detached ...>", or, stopped
+        // while it was writing the call's line, leaves the line without
+        // its result as the record's last.
+        const bool last = lines.peek() == std::char_traits<char>::eof();
         if (line.rest.ends_with("<detached ...>")) break;
         if (!read_result(line.rest, taken)) {
+            if (last) break;
             failure = "no result in: ..." + text.substr(text.size() > 200 ? text.size() - 200 : 0);
             return {};
         }
