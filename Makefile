@@ -30,10 +30,8 @@ SERVE_SECONDS ?= 3600
 WITHIN = scripts/within
 CTEST = ctest --output-on-failure -j $(JOBS) --timeout 900 --no-tests=error
 PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
-# One phase of `make test`, timed: $(call phase,NAME,TARGET).
-phase = scripts/phase "$(1)" $(MAKE) --no-print-directory $(2)
 
-.PHONY: all deps test-deps build run test test-native test-gnome test-windows clean bench pictures diagram \
+.PHONY: all deps test-deps all-test-deps build run test test-native test-gnome test-windows clean bench pictures diagram \
         windows windows-deps windows-build windows-prefix windows-dist icon web web-deps serve test-web web-pictures \
         deb deb-deps test-deb
 
@@ -45,6 +43,14 @@ deps:
 # The window managers and compositors of the desktop matrix, for the tests.
 test-deps: deps
 	scripts/install-deps.sh desktops
+
+# What all four groups of `make test` need, in one apt run: each run of apt
+# pays again for the package lists, dpkg's start and its triggers (the
+# manual pages' index among them). A group whose packages this could not
+# install tries again on its own, so that the others still run.
+all-test-deps:
+	scripts/install-deps.sh x11 wayland desktops windows web deb
+	scripts/i386-binaries.sh
 
 # The native build: the program (X11 and Wayland in one binary), its tests,
 # and the native side of the Windows tests (they need no Wine to build,
@@ -65,20 +71,11 @@ run: deps
 # or qemu needed), the Windows group, the web group (emscripten and
 # headless browsers), and the packaging group (the Debian package built,
 # installed, run and purged). Each runs whatever the others did; all are
-# reported; the exit code is non-zero if any failed.
+# reported; the exit code is non-zero if any failed. scripts/test_groups.py
+# says in which order and beside what.
 test:
-	@native=passed; windows=passed; web=passed; packaging=passed; \
-	{ $(call phase,dependencies,test-deps) && $(call phase,native build,build) && \
-	  $(call phase,native tests,test-native); } || native=FAILED; \
-	{ $(call phase,Windows dependencies,windows-deps) && $(call phase,Windows build,windows-build) && \
-	  $(call phase,Wine prefix,windows-prefix) && $(call phase,Windows tests,test-windows); } || windows=FAILED; \
-	{ $(call phase,web dependencies,web-deps) && $(call phase,web build,web) && \
-	  $(call phase,web tests,test-web); } || web=FAILED; \
-	{ $(call phase,packaging dependencies,deb-deps) && \
-	  $(call phase,packaging tests,test-deb); } || packaging=FAILED; \
-	echo "native tests: $$native"; echo "Windows tests: $$windows"; echo "web tests: $$web"; \
-	echo "packaging tests: $$packaging"; \
-	[ $$native = passed ] && [ $$windows = passed ] && [ $$web = passed ] && [ $$packaging = passed ]
+	@command -v python3 >/dev/null || scripts/install-deps.sh x11
+	@python3 scripts/test_groups.py
 
 test-native: test-deps build
 	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE windows

@@ -32,7 +32,7 @@ for run in cold warm; do
     (cd "$clone" && "$within" 5400 "make test ($run)" make test) >"$workdir/$run.log" 2>&1 || status=$?
     seconds=$(($(date +%s) - start))
     echo "$run make test:"
-    grep -E '^phase |^(native|Windows|web) tests: ' "$workdir/$run.log" | sed 's/^/  /'
+    grep -E '^phase |^(native|Windows|web|packaging) tests: ' "$workdir/$run.log" | sed 's/^/  /'
     echo "  total: $((seconds / 60)) min $((seconds % 60)) s, exit $status (load now $(cut -d' ' -f1-3 /proc/loadavg))"
     if [ "$status" != 0 ]; then
         echo "  the last lines of its output:"
