@@ -30,11 +30,22 @@ using nlohmann::json;
 // Processor time boxbench has used once its frames are running.
 constexpr long frames_running_cpu_ms = 60;
 
-enum class Server { openbox, bare, none, killed_during_frames };
+// The server the run is on. Without openbox, the tests' own wm_check can
+// announce a window manager whose name holds bytes that are not UTF-8, or
+// have the root name a check window that does not name itself.
+enum class Server { openbox, bare, none, killed_during_frames, wm_named_in_bad_bytes, check_window_not_naming_itself };
 
 // Where --json goes: nowhere, a fresh file the test reads, or a path that
 // cannot take it.
 enum class Record { none, file, into_missing_folder, over_a_folder };
+
+// A window manager's name with bytes that are not UTF-8 (a Latin-1 letter
+// in a word, a lone 0xFF), a backslash, a quote and a control byte.
+const char* const name_in_bad_bytes = "Fen\xea" "tre \xff \\ \" \x01 wm";
+// The same in the record: each byte that begins no UTF-8 sequence (0xFF),
+// or begins one that the next byte breaks (0xEA before "t"), is U+FFFD,
+// EF BF BD in UTF-8; the rest is as it was.
+const char* const name_in_the_record = "Fen\xef\xbf\xbd" "tre \xef\xbf\xbd \\ \" \x01 wm";
 
 struct Invocation {
     const char* name;
@@ -117,6 +128,21 @@ std::vector<Invocation> invocations() {
                    RESULT SUMMARY("1 run") ".*\n", "", Record::file, [](const json& record, XSession* x) {
                        expect_the_server_as_it_is(record["conditions"]["window_system"], x, nullptr);
                    }});
+    // A window the root points to is the window manager's only where it
+    // points back at itself; an ordinary window is none.
+    all.push_back({"ACheckWindowThatDoesNotNameItselfIsNoWindowManager", {"--print"},
+                   Server::check_window_not_naming_itself, 0, RESULT SUMMARY("1 run") ".*\n", "", Record::file,
+                   [](const json& record, XSession* x) {
+                       expect_the_server_as_it_is(record["conditions"]["window_system"], x, nullptr);
+                   }});
+    // The system's bytes, whatever they are, leave a valid record, and the
+    // run ends as any other: the median line, and 0.
+    all.push_back({"AWindowManagerNamedInBytesThatAreNotUtf8IsRecordedWithThemReplaced", {"--print"},
+                   Server::wm_named_in_bad_bytes, 0,
+                   RESULT SUMMARY("1 run") "none, it takes 6 complete runs or more\n", "", Record::file,
+                   [](const json& record, XSession* x) {
+                       expect_the_server_as_it_is(record["conditions"]["window_system"], x, name_in_the_record);
+                   }});
     // The result is given either way; no partial file is left behind.
     all.push_back({"ARecordThatCannotBeWrittenIsOneLineAndFour", {"--print"}, Server::openbox, 4,
                    RESULT SUMMARY("1 run") ".*\n",
@@ -154,9 +180,18 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
     std::unique_ptr<XSession> x;
     if (c.server != Server::none) {
         ServerOptions server;
-        if (c.server == Server::bare) server.window_manager = "";
+        if (c.server != Server::openbox && c.server != Server::killed_during_frames) server.window_manager = "";
         x = std::make_unique<XSession>(server);
         ASSERT_TRUE(x->ok());
+    }
+    std::unique_ptr<Process> announcer;
+    if (c.server == Server::wm_named_in_bad_bytes || c.server == Server::check_window_not_naming_itself) {
+        const std::vector<std::string> announce =
+            c.server == Server::wm_named_in_bad_bytes
+                ? std::vector<std::string>{built_binary("wm_check"), name_in_bad_bytes}
+                : std::vector<std::string>{built_binary("wm_check"), "--one-way", "xterm"};
+        announcer = std::make_unique<Process>(announce, x->name());
+        ASSERT_TRUE(announcer->wait_for_output("announced\n", 20s)) << "wm_check: " << announcer->errors();
     }
     std::vector<std::string> argv = {built_binary("boxbench")};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
@@ -197,7 +232,9 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
     }
     if (c.record == Record::file) {
         EXPECT_EQ(record_problems(record_path), "");
-        if (c.check) c.check(read_record(record_path), x.get());
+        // A file that is no JSON object has failed the schema's check above.
+        const json record = read_record(record_path);
+        if (c.check && record.is_object()) c.check(record, x.get());
     }
     // Whole or not at all: nothing else was left in the folder.
     std::string left;
