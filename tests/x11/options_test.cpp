@@ -35,9 +35,10 @@ constexpr long frames_running_cpu_ms = 60;
 // have the root name a check window that does not name itself.
 enum class Server { openbox, bare, none, killed_during_frames, wm_named_in_bad_bytes, check_window_not_naming_itself };
 
-// Where --json goes: nowhere, a fresh file the test reads, or a path that
-// cannot take it.
-enum class Record { none, file, into_missing_folder, over_a_folder };
+// Where --json goes: nowhere, a fresh file the test reads, a path that
+// cannot take it, or over an old record with room on the disk for less
+// than the new one.
+enum class Record { none, file, into_missing_folder, over_a_folder, over_an_old_one_past_a_size_limit };
 
 // A window manager's name with bytes that are not UTF-8 (a Latin-1 letter
 // in a word, a lone 0xFF), a backslash, a quote and a control byte.
@@ -46,6 +47,9 @@ const char* const name_in_bad_bytes = "Fen\xea" "tre \xff \\ \" \x01 wm";
 // or begins one that the next byte breaks (0xEA before "t"), is U+FFFD,
 // EF BF BD in UTF-8; the rest is as it was.
 const char* const name_in_the_record = "Fen\xef\xbf\xbd" "tre \xef\xbf\xbd \\ \" \x01 wm";
+
+// Room for the lines a run prints, not for its record (over a kilobyte).
+constexpr long disk_room_bytes = 512;
 
 struct Invocation {
     const char* name;
@@ -153,6 +157,11 @@ std::vector<Invocation> invocations() {
                    RESULT SUMMARY("1 run") ".*\n",
                    "boxbench: the record could not be written to \"[^\"]*\": Is a directory\n$",
                    Record::over_a_folder, {}});
+    // A write that fails part-way leaves the old record as it was.
+    all.push_back({"ARecordThatFailsPartWayLeavesTheOldOneWhole", {"--print"}, Server::openbox, 4,
+                   RESULT SUMMARY("1 run") ".*\n",
+                   "boxbench: the record could not be written to \"[^\"]*/record.json\": File too large\n$",
+                   Record::over_an_old_one_past_a_size_limit, {}});
     all.push_back({"Help", {"--help"}, Server::openbox, 0, "usage: boxbench \\[--print\\] [^]*", "", Record::none, {}});
     all.push_back({"Version", {"--version"}, Server::openbox, 0,
                    "boxbench 1\\.0\\.0 \\(commit [0-9a-f]+\\)\nworkload 1: 50,001 boxes \\(50,000 counted\\), "
@@ -205,12 +214,18 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
         record_path = folder + "/taken";
         ASSERT_EQ(mkdir(record_path.c_str(), 0700), 0);
     }
+    const std::string old_record = "{\"format\": \"boxbench-record\", \"written\": \"by an earlier run\"}\n";
+    if (c.record == Record::over_an_old_one_past_a_size_limit) {
+        record_path = folder + "/record.json";
+        write_file(record_path, old_record);
+    }
     if (!record_path.empty()) {
         argv.push_back("--json");
         argv.push_back(record_path);
     }
 
-    Process run(argv, x ? x->name() : "");
+    Process run(argv, on_display(x ? x->name() : ""),
+                c.record == Record::over_an_old_one_past_a_size_limit ? disk_room_bytes : -1);
     if (c.server == Server::killed_during_frames) {
         ASSERT_NE(x->wait_for_window("Vindarel", 20s), static_cast<Window>(None)) << run.errors();
         ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
@@ -236,10 +251,14 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
         const json record = read_record(record_path);
         if (c.check && record.is_object()) c.check(record, x.get());
     }
+    if (c.record == Record::over_an_old_one_past_a_size_limit) {
+        EXPECT_EQ(read_file(record_path), old_record) << "the old record, byte for byte";
+    }
     // Whole or not at all: nothing else was left in the folder.
     std::string left;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) left += entry.path().filename().string() + "\n";
-    const char* expected_left = c.record == Record::file            ? "record.json\n"
+    const bool record_left = c.record == Record::file || c.record == Record::over_an_old_one_past_a_size_limit;
+    const char* expected_left = record_left                         ? "record.json\n"
                                 : c.record == Record::over_a_folder ? "taken\n"
                                                                     : "";
     EXPECT_EQ(left, expected_left);
