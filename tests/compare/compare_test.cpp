@@ -207,6 +207,52 @@ TEST_F(Compare, ARecordAgainstItselfIsOneWithinItsInterval) {
     EXPECT_NE(o.out.find("\nconditions: the same in every record\n"), std::string::npos) << o.out;
 }
 
+// Copies of the first record with every rate a known factor times its
+// own. The ratio is the factor. The bootstrap draws the runs of two records
+// of eight runs each in the same order whatever their rates (a fixed seed),
+// so each resampled ratio is the factor times the one drawn for the record
+// against itself: the interval is the factor times that one, and holds the
+// ratio.
+TEST_F(Compare, ARecordAKnownFactorFasterHasThatRatioInsideItsInterval) {
+    struct Faster {
+        double factor;
+        const char* file;
+        const char* ratio;  // as the table prints it
+    };
+    const Faster cases[] = {{2.0, "twice.json", "2.000"}, {1.02, "two-percent.json", "1.020"}};
+    std::vector<std::string> files = {x11.path, x11.path};
+    for (const Faster& f : cases)
+        files.push_back(copy_of(x11.path, f.file, [&](Json& record) {
+            for (Json& run : record["runs"]) run["rate"] = run["rate"].get<double>() * f.factor;
+            Json& summary = record["summary"];
+            for (const char* rate : {"median", "lowest", "highest"})
+                summary[rate] = summary[rate].get<double>() * f.factor;
+            for (const char* end : {"low", "high"})
+                summary["interval"][end] = summary["interval"][end].get<double>() * f.factor;
+        }));
+    const Outcome o = compare(files);
+    EXPECT_EQ(o.signal, 0);
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    const std::vector<std::string> self = row_of(o.out, x11.path, 1);
+    ASSERT_EQ(self.size(), 6u) << o.out;
+    Ratio itself;
+    ASSERT_TRUE(ratio_of(self[5], itself)) << self[5];
+    for (const Faster& f : cases) {
+        SCOPED_TRACE(f.file);
+        const std::vector<std::string> row = row_of(o.out, records().dir + "/" + f.file);
+        ASSERT_EQ(row.size(), 6u) << o.out;
+        Ratio ratio;
+        ASSERT_TRUE(ratio_of(row[5], ratio)) << row[5];
+        EXPECT_EQ(row[5].substr(0, row[5].find(' ')), f.ratio);
+        EXPECT_LE(ratio.low, ratio.value) << row[5];
+        EXPECT_GE(ratio.high, ratio.value) << row[5];
+        EXPECT_LT(ratio.low, ratio.high) << row[5];
+        // Both ends printed to a thousandth: each off by half of one at most.
+        EXPECT_NEAR(ratio.low, f.factor * itself.low, 0.0005 * (1 + f.factor)) << row[5] << " against " << self[5];
+        EXPECT_NEAR(ratio.high, f.factor * itself.high, 0.0005 * (1 + f.factor)) << row[5] << " against " << self[5];
+    }
+}
+
 TEST_F(Compare, ThePageHoldsTheComparisonEscapedAndLoadsNothing) {
     const std::string hostile = copy_of(x11.path, "hostile.json", [](Json& record) {
         record["conditions"]["window_system"]["window_manager"] = "<script>alert(1)</script>";
