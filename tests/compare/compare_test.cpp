@@ -303,6 +303,30 @@ std::string written(const std::string& path, const std::string& text) {
     return path;
 }
 
+// A copy of the record `good` whose top-level `field` holds a number inside
+// `arrays` arrays, one in the other: the number lies arrays + 1 levels deep,
+// the record's own object being the first. Made as text: nlohmann's
+// serializer recurses, and would run out of stack on the deepest.
+std::string nested(const std::string& good, const std::string& file, const char* field, int arrays) {
+    const std::string placeholder = "\"the nested value\"";
+    const std::string copy = copy_of(good, file, [&](Json& record) { record[field] = "the nested value"; });
+    std::string text = read_file(copy);
+    text.replace(text.find(placeholder), placeholder.size(),
+                 std::string(arrays, '[') + "1" + std::string(arrays, ']'));
+    return written(copy, text);
+}
+
+// As deep as a record may nest, 32 levels as the refusal says, is still a
+// record: the depth's bound does not refuse it.
+TEST_F(Compare, ARecordNestedAsDeepAsAnyMayIsCompared) {
+    const std::string deepest = nested(x11.path, "nested32.json", "nesting", 31);
+    const Outcome o = compare({x11.path, deepest});
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(row_of(o.out, deepest).size(), 6u) << o.out;
+}
+
 std::vector<Refusal> refusals() {
     using Dir = const std::string&;
     using Good = const std::string&;
@@ -358,6 +382,15 @@ std::vector<Refusal> refusals() {
                  written(d + "/nested.json", std::string(4 << 20, '[') + std::string(4 << 20, ']'))};
          },
          "nests deeper than any record"},
+        // One level past the deepest, in a field the comparison does not
+        // read, and nearly 100,000 in one it does: nested that deep, a
+        // reader without the bound runs out of stack.
+        {"NestedOneLevelTooDeep",
+         [](Dir, Good g) { return std::vector<std::string>{nested(g, "nested33.json", "nesting", 32)}; },
+         "nests deeper than any record (32 levels)"},
+        {"NestedDeepInAField",
+         [](Dir, Good g) { return std::vector<std::string>{nested(g, "nested-field.json", "format_version", 99990)}; },
+         "nests deeper than any record (32 levels)"},
         {"NoRecords",
          [](Dir d, Good) {
              return std::vector<std::string>{"--html", d + "/page.html"};
