@@ -115,6 +115,7 @@ std::vector<Invocation> invocations() {
                        EXPECT_GT(run["stop_frame"].get<int>(), 1) << "the frames were running when it went";
                        EXPECT_EQ(run["stop_frame"].get<int>(), run["frames_drawn"].get<int>() + 1);
                        EXPECT_EQ(record["summary"]["complete_runs"], 0);
+                       EXPECT_EQ(record["summary"]["over"], json("all runs")) << "none was complete";
                        EXPECT_TRUE(record["conditions"]["window_system"]["server_vendor"].is_null());
                    }});
     all.push_back({"ThreeRunsGiveThreeLinesAndTheirMedianInTheRecord", {"--print", "--runs", "3"}, Server::openbox, 0,
@@ -122,6 +123,7 @@ std::vector<Invocation> invocations() {
                    Record::file, [](const json& record, XSession* x) {
                        EXPECT_EQ(record["runs"].size(), 3u);
                        for (const json& run : record["runs"]) EXPECT_EQ(run["complete"], true);
+                       EXPECT_EQ(record["summary"]["over"], json("complete runs"));
                        expect_middle_rate_is_the_median(record);
                        EXPECT_EQ(record["program"]["build"], "x11");
                        expect_the_server_as_it_is(record["conditions"]["window_system"], x, "Openbox");
