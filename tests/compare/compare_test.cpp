@@ -253,6 +253,51 @@ TEST_F(Compare, ARecordAKnownFactorFasterHasThatRatioInsideItsInterval) {
     }
 }
 
+// Which ratios the interval keeps, shown where the resampled ratios take
+// few values. The first record's 17 runs are at one rate: each resample of
+// it has that median. The other's are 5 at half that rate, 7 at it and 5
+// at one and a half times it, and a resample's median, the 9th of 17 draws,
+// is the half rate when at least 9 draws fall among the 5 slowest:
+// P(Binomial(17, 5/17) >= 9) = 0.0356, by the binomial sum. That is more
+// than 2.5 % and less than 5 %: of 10,000 resamples some 356 (give or take
+// 19) have the ratio 0.5, against the 250 below the 2.5th percentile and
+// the 500 below the 5th, and as many 1.5 at the other end. The middle 95 %
+// reach from 0.5 to 1.5; a narrower share of them would be 1 to 1.
+TEST_F(Compare, TheRatiosIntervalHoldsTheMiddle95PercentOfTheResampledRatios) {
+    // A record of these complete runs, in rising order, its summary as the
+    // run would give it: for 17 runs the interval of the median is the 5th
+    // lowest to the 5th highest, 1 - 2 * 3214/131072 = 0.95096 sure.
+    const auto runs_at = [&](const char* file, const std::vector<double>& rates) {
+        return copy_of(x11.path, file, [&](Json& record) {
+            const Json run = record["runs"][0];
+            record["runs"] = Json::array();
+            for (double rate : rates) {
+                record["runs"].push_back(run);
+                record["runs"].back()["rate"] = rate;
+            }
+            Json& summary = record["summary"];
+            summary["runs"] = rates.size();
+            summary["complete_runs"] = rates.size();
+            summary["median"] = rates[8];
+            summary["lowest"] = rates.front();
+            summary["highest"] = rates.back();
+            summary["interval"] = {{"confidence", 0.950958251953125}, {"low", rates[4]}, {"high", rates[12]},
+                                   {"method", "order statistics"}};
+        });
+    };
+    std::vector<double> spread(5, 40000.0);
+    spread.insert(spread.end(), 7, 80000.0);
+    spread.insert(spread.end(), 5, 120000.0);
+    const std::string steady = runs_at("steady.json", std::vector<double>(17, 80000.0));
+    const std::string spread_out = runs_at("spread.json", spread);
+    const Outcome o = compare({steady, spread_out});
+    EXPECT_EQ(o.signal, 0);
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    const std::vector<std::string> row = row_of(o.out, spread_out);
+    ASSERT_EQ(row.size(), 6u) << o.out;
+    EXPECT_EQ(row[5], "1.000 (0.500 to 1.500)");
+}
+
 TEST_F(Compare, ThePageHoldsTheComparisonEscapedAndLoadsNothing) {
     const std::string hostile = copy_of(x11.path, "hostile.json", [](Json& record) {
         record["conditions"]["window_system"]["window_manager"] = "<script>alert(1)</script>";
@@ -351,6 +396,12 @@ std::vector<Refusal> refusals() {
              return std::vector<std::string>{copy_of(g, "rate.json", [](Json& r) { r["runs"][1]["rate"] = "fast"; })};
          },
          "at /runs/1/rate: a number or null expected, found a string"},
+        {"CompleteRunsMiscounted",
+         [](Dir, Good g) {
+             return std::vector<std::string>{
+                 copy_of(g, "miscounted.json", [](Json& r) { r["summary"]["complete_runs"] = 7; })};
+         },
+         "at /summary/complete_runs: 7, but 8 of /runs are complete"},
         {"WindowManagerANumber",
          [](Dir, Good g) {
              return std::vector<std::string>{
