@@ -207,6 +207,97 @@ TEST_F(Compare, ARecordAgainstItselfIsOneWithinItsInterval) {
     EXPECT_NE(o.out.find("\nconditions: the same in every record\n"), std::string::npos) << o.out;
 }
 
+// Copies of the first record with every rate a known factor times its
+// own. The ratio is the factor. The bootstrap draws the runs of two records
+// of eight runs each in the same order whatever their rates (a fixed seed),
+// so each resampled ratio is the factor times the one drawn for the record
+// against itself: the interval is the factor times that one, and holds the
+// ratio.
+TEST_F(Compare, ARecordAKnownFactorFasterHasThatRatioInsideItsInterval) {
+    struct Faster {
+        double factor;
+        const char* file;
+        const char* ratio;  // as the table prints it
+    };
+    const Faster cases[] = {{2.0, "twice.json", "2.000"}, {1.02, "two-percent.json", "1.020"}};
+    std::vector<std::string> files = {x11.path, x11.path};
+    for (const Faster& f : cases)
+        files.push_back(copy_of(x11.path, f.file, [&](Json& record) {
+            for (Json& run : record["runs"]) run["rate"] = run["rate"].get<double>() * f.factor;
+            Json& summary = record["summary"];
+            for (const char* rate : {"median", "lowest", "highest"})
+                summary[rate] = summary[rate].get<double>() * f.factor;
+            for (const char* end : {"low", "high"})
+                summary["interval"][end] = summary["interval"][end].get<double>() * f.factor;
+        }));
+    const Outcome o = compare(files);
+    EXPECT_EQ(o.signal, 0);
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    const std::vector<std::string> self = row_of(o.out, x11.path, 1);
+    ASSERT_EQ(self.size(), 6u) << o.out;
+    Ratio itself;
+    ASSERT_TRUE(ratio_of(self[5], itself)) << self[5];
+    for (const Faster& f : cases) {
+        SCOPED_TRACE(f.file);
+        const std::vector<std::string> row = row_of(o.out, records().dir + "/" + f.file);
+        ASSERT_EQ(row.size(), 6u) << o.out;
+        Ratio ratio;
+        ASSERT_TRUE(ratio_of(row[5], ratio)) << row[5];
+        EXPECT_EQ(row[5].substr(0, row[5].find(' ')), f.ratio);
+        EXPECT_LE(ratio.low, ratio.value) << row[5];
+        EXPECT_GE(ratio.high, ratio.value) << row[5];
+        EXPECT_LT(ratio.low, ratio.high) << row[5];
+        // Both ends printed to a thousandth: each off by half of one at most.
+        EXPECT_NEAR(ratio.low, f.factor * itself.low, 0.0005 * (1 + f.factor)) << row[5] << " against " << self[5];
+        EXPECT_NEAR(ratio.high, f.factor * itself.high, 0.0005 * (1 + f.factor)) << row[5] << " against " << self[5];
+    }
+}
+
+// Which ratios the interval keeps, shown where the resampled ratios take
+// few values. The first record's 17 runs are at one rate: each resample of
+// it has that median. The other's are 5 at half that rate, 7 at it and 5
+// at one and a half times it, and a resample's median, the 9th of 17 draws,
+// is the half rate when at least 9 draws fall among the 5 slowest:
+// P(Binomial(17, 5/17) >= 9) = 0.0356, by the binomial sum. That is more
+// than 2.5 % and less than 5 %: of 10,000 resamples some 356 (give or take
+// 19) have the ratio 0.5, against the 250 below the 2.5th percentile and
+// the 500 below the 5th, and as many 1.5 at the other end. The middle 95 %
+// reach from 0.5 to 1.5; a narrower share of them would be 1 to 1.
+TEST_F(Compare, TheRatiosIntervalHoldsTheMiddle95PercentOfTheResampledRatios) {
+    // A record of these complete runs, in rising order, its summary as the
+    // run would give it: for 17 runs the interval of the median is the 5th
+    // lowest to the 5th highest, 1 - 2 * 3214/131072 = 0.95096 sure.
+    const auto runs_at = [&](const char* file, const std::vector<double>& rates) {
+        return copy_of(x11.path, file, [&](Json& record) {
+            const Json run = record["runs"][0];
+            record["runs"] = Json::array();
+            for (double rate : rates) {
+                record["runs"].push_back(run);
+                record["runs"].back()["rate"] = rate;
+            }
+            Json& summary = record["summary"];
+            summary["runs"] = rates.size();
+            summary["complete_runs"] = rates.size();
+            summary["median"] = rates[8];
+            summary["lowest"] = rates.front();
+            summary["highest"] = rates.back();
+            summary["interval"] = {{"confidence", 0.950958251953125}, {"low", rates[4]}, {"high", rates[12]},
+                                   {"method", "order statistics"}};
+        });
+    };
+    std::vector<double> spread(5, 40000.0);
+    spread.insert(spread.end(), 7, 80000.0);
+    spread.insert(spread.end(), 5, 120000.0);
+    const std::string steady = runs_at("steady.json", std::vector<double>(17, 80000.0));
+    const std::string spread_out = runs_at("spread.json", spread);
+    const Outcome o = compare({steady, spread_out});
+    EXPECT_EQ(o.signal, 0);
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    const std::vector<std::string> row = row_of(o.out, spread_out);
+    ASSERT_EQ(row.size(), 6u) << o.out;
+    EXPECT_EQ(row[5], "1.000 (0.500 to 1.500)");
+}
+
 TEST_F(Compare, ThePageHoldsTheComparisonEscapedAndLoadsNothing) {
     const std::string hostile = copy_of(x11.path, "hostile.json", [](Json& record) {
         record["conditions"]["window_system"]["window_manager"] = "<script>alert(1)</script>";
@@ -257,6 +348,30 @@ std::string written(const std::string& path, const std::string& text) {
     return path;
 }
 
+// A copy of the record `good` whose top-level `field` holds a number inside
+// `arrays` arrays, one in the other: the number lies arrays + 1 levels deep,
+// the record's own object being the first. Made as text: nlohmann's
+// serializer recurses, and would run out of stack on the deepest.
+std::string nested(const std::string& good, const std::string& file, const char* field, int arrays) {
+    const std::string placeholder = "\"the nested value\"";
+    const std::string copy = copy_of(good, file, [&](Json& record) { record[field] = "the nested value"; });
+    std::string text = read_file(copy);
+    text.replace(text.find(placeholder), placeholder.size(),
+                 std::string(arrays, '[') + "1" + std::string(arrays, ']'));
+    return written(copy, text);
+}
+
+// As deep as a record may nest, 32 levels as the refusal says, is still a
+// record: the depth's bound does not refuse it.
+TEST_F(Compare, ARecordNestedAsDeepAsAnyMayIsCompared) {
+    const std::string deepest = nested(x11.path, "nested32.json", "nesting", 31);
+    const Outcome o = compare({x11.path, deepest});
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(row_of(o.out, deepest).size(), 6u) << o.out;
+}
+
 std::vector<Refusal> refusals() {
     using Dir = const std::string&;
     using Good = const std::string&;
@@ -281,6 +396,12 @@ std::vector<Refusal> refusals() {
              return std::vector<std::string>{copy_of(g, "rate.json", [](Json& r) { r["runs"][1]["rate"] = "fast"; })};
          },
          "at /runs/1/rate: a number or null expected, found a string"},
+        {"CompleteRunsMiscounted",
+         [](Dir, Good g) {
+             return std::vector<std::string>{
+                 copy_of(g, "miscounted.json", [](Json& r) { r["summary"]["complete_runs"] = 7; })};
+         },
+         "at /summary/complete_runs: 7, but 8 of /runs are complete"},
         {"WindowManagerANumber",
          [](Dir, Good g) {
              return std::vector<std::string>{
@@ -312,6 +433,15 @@ std::vector<Refusal> refusals() {
                  written(d + "/nested.json", std::string(4 << 20, '[') + std::string(4 << 20, ']'))};
          },
          "nests deeper than any record"},
+        // One level past the deepest, in a field the comparison does not
+        // read, and nearly 100,000 in one it does: nested that deep, a
+        // reader without the bound runs out of stack.
+        {"NestedOneLevelTooDeep",
+         [](Dir, Good g) { return std::vector<std::string>{nested(g, "nested33.json", "nesting", 32)}; },
+         "nests deeper than any record (32 levels)"},
+        {"NestedDeepInAField",
+         [](Dir, Good g) { return std::vector<std::string>{nested(g, "nested-field.json", "format_version", 99990)}; },
+         "nests deeper than any record (32 levels)"},
         {"NoRecords",
          [](Dir d, Good) {
              return std::vector<std::string>{"--html", d + "/page.html"};

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@
 Environment on_display(const std::string& display) { return {{"DISPLAY", display}, {"WAYLAND_DISPLAY", ""}}; }
 
 pid_t spawn(const std::vector<std::string>& argv, const Environment& environment, int out_fd, int err_fd,
-            int keep_fd) {
+            int keep_fd, long max_file_bytes) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     setpgid(0, 0);
@@ -31,6 +32,13 @@ pid_t spawn(const std::vector<std::string>& argv, const Environment& environment
     dup2(err_fd >= 0 ? err_fd : null_fd, 2);
     for (int fd = 3; fd < 256; ++fd)
         if (fd != keep_fd) close(fd);
+    if (max_file_bytes >= 0) {
+        // Ignored, SIGXFSZ no longer ends the program: its write fails and
+        // the program says so, as it would on a full disk.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(max_file_bytes), static_cast<rlim_t>(max_file_bytes)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -54,11 +62,11 @@ std::string built_binary(const char* name) { return std::string(BOXBENCH_BINARY_
 Process::Process(const std::vector<std::string>& argv, const std::string& display)
     : Process(argv, on_display(display)) {}
 
-Process::Process(const std::vector<std::string>& argv, const Environment& environment)
+Process::Process(const std::vector<std::string>& argv, const Environment& environment, long max_file_bytes)
     : out_path_(temp_file("out")), err_path_(temp_file("err")) {
     const int out = open(out_path_.c_str(), O_WRONLY | O_TRUNC);
     const int err = open(err_path_.c_str(), O_WRONLY | O_TRUNC);
-    pid_ = spawn(argv, environment, out, err);
+    pid_ = spawn(argv, environment, out, err, -1, max_file_bytes);
     close(out);
     close(err);
 }

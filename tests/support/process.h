@@ -22,7 +22,10 @@ public:
     // On X display `display` (none when empty), never on a Wayland
     // compositor the test itself may run under.
     Process(const std::vector<std::string>& argv, const std::string& display);
-    Process(const std::vector<std::string>& argv, const Environment& environment);
+    // With `max_file_bytes` of 0 or more, no file it writes may grow past
+    // that many bytes (RLIMIT_FSIZE), and a write past it fails (EFBIG):
+    // a disk that fills up in the middle of a file.
+    Process(const std::vector<std::string>& argv, const Environment& environment, long max_file_bytes = -1);
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
@@ -53,9 +56,10 @@ Environment on_display(const std::string& display);
 // Starts `argv` in a process group of its own with the environment changed
 // as given; standard output and error go to the descriptors given (-1:
 // /dev/null), and only `keep_fd` stays open besides them. For processes a
-// test keeps running beside it (servers, window managers).
+// test keeps running beside it (servers, window managers). `max_file_bytes`
+// as for Process.
 pid_t spawn(const std::vector<std::string>& argv, const Environment& environment, int out_fd, int err_fd,
-            int keep_fd = -1);
+            int keep_fd = -1, long max_file_bytes = -1);
 
 // Sends `first_signal` to the process and its group, then SIGKILL where it
 // outlives 3 s, waiting at most 3 s more; `pid` is -1 afterwards.

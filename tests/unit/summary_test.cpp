@@ -3,6 +3,9 @@
 // distribution (ranks and coverages from an independent computation).
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "benchmark/summary.h"
 
 namespace {
@@ -41,6 +44,30 @@ TEST(Summary, TheMedianAndIntervalOfTheCompleteRunsOnly) {
     EXPECT_EQ(s.interval->high, 109.0);
     EXPECT_EQ(summary_line(s),
               "11 runs (10 complete), lowest 101.0, highest 110.0 FPS; 95 % interval of the median: 102.0 to 109.0 FPS");
+}
+
+// The confidence the record's interval claims is that of the pair the
+// summary chose. Worked out by hand from 1 - 2 P(Binomial(n, 1/2) <= k - 1),
+// with P(Binomial(n, 1/2) <= j) = (C(n, 0) + ... + C(n, j)) / 2^n:
+//    6 runs: k = 1, 1 - 2 * 1/64 = 0.96875
+//    8 runs: k = 1, 1 - 2 * 1/256 = 0.9921875 (k = 2: 1 - 2 * 9/256 = 0.9296875)
+//   10 runs: k = 2, 1 - 2 * 11/1024 = 0.978515625 (k = 3: 1 - 2 * 56/1024 = 0.890625)
+//   20 runs: k = 6, 1 - 2 * (1 + 20 + 190 + 1140 + 4845 + 15504)/2^20 = 1 - 43400/1048576
+//            = 0.958610534667968750 (k = 7 adds 38760: 0.8846...)
+TEST(Summary, TheIntervalClaimsTheConfidenceOfItsPair) {
+    for (const Rank& r : {Rank{6, 1, 0.96875}, Rank{8, 1, 0.9921875}, Rank{10, 2, 0.978515625},
+                          Rank{20, 6, 0.95861053466796875}}) {
+        SCOPED_TRACE(std::to_string(r.runs) + " runs");
+        // Rates 101, 102, ... given from the highest down: the k-th lowest
+        // is 100 + k, the k-th highest 101 + runs - k.
+        std::vector<RunRate> runs;
+        for (int i = r.runs; i >= 1; --i) runs.push_back({100.0 + i, true});
+        const Summary s = summarize(runs);
+        ASSERT_TRUE(s.interval);
+        EXPECT_EQ(s.interval->low, 100.0 + r.k);
+        EXPECT_EQ(s.interval->high, 101.0 + r.runs - r.k);
+        EXPECT_NEAR(s.interval->confidence, r.coverage, 1e-12);
+    }
 }
 
 TEST(Summary, NoIntervalTheRunsCannotBack) {

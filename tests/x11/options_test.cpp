@@ -30,11 +30,26 @@ using nlohmann::json;
 // Processor time boxbench has used once its frames are running.
 constexpr long frames_running_cpu_ms = 60;
 
-enum class Server { openbox, bare, none, killed_during_frames };
+// The server the run is on. Without openbox, the tests' own wm_check can
+// announce a window manager whose name holds bytes that are not UTF-8, or
+// have the root name a check window that does not name itself.
+enum class Server { openbox, bare, none, killed_during_frames, wm_named_in_bad_bytes, check_window_not_naming_itself };
 
-// Where --json goes: nowhere, a fresh file the test reads, or a path that
-// cannot take it.
-enum class Record { none, file, into_missing_folder, over_a_folder };
+// Where --json goes: nowhere, a fresh file the test reads, a path that
+// cannot take it, or over an old record with room on the disk for less
+// than the new one.
+enum class Record { none, file, into_missing_folder, over_a_folder, over_an_old_one_past_a_size_limit };
+
+// A window manager's name with bytes that are not UTF-8 (a Latin-1 letter
+// in a word, a lone 0xFF), a backslash, a quote and a control byte.
+const char* const name_in_bad_bytes = "Fen\xea" "tre \xff \\ \" \x01 wm";
+// The same in the record: each byte that begins no UTF-8 sequence (0xFF),
+// or begins one that the next byte breaks (0xEA before "t"), is U+FFFD,
+// EF BF BD in UTF-8; the rest is as it was.
+const char* const name_in_the_record = "Fen\xef\xbf\xbd" "tre \xef\xbf\xbd \\ \" \x01 wm";
+
+// Room for the lines a run prints, not for its record (over a kilobyte).
+constexpr long disk_room_bytes = 512;
 
 struct Invocation {
     const char* name;
@@ -100,6 +115,7 @@ std::vector<Invocation> invocations() {
                        EXPECT_GT(run["stop_frame"].get<int>(), 1) << "the frames were running when it went";
                        EXPECT_EQ(run["stop_frame"].get<int>(), run["frames_drawn"].get<int>() + 1);
                        EXPECT_EQ(record["summary"]["complete_runs"], 0);
+                       EXPECT_EQ(record["summary"]["over"], json("all runs")) << "none was complete";
                        EXPECT_TRUE(record["conditions"]["window_system"]["server_vendor"].is_null());
                    }});
     all.push_back({"ThreeRunsGiveThreeLinesAndTheirMedianInTheRecord", {"--print", "--runs", "3"}, Server::openbox, 0,
@@ -107,6 +123,7 @@ std::vector<Invocation> invocations() {
                    Record::file, [](const json& record, XSession* x) {
                        EXPECT_EQ(record["runs"].size(), 3u);
                        for (const json& run : record["runs"]) EXPECT_EQ(run["complete"], true);
+                       EXPECT_EQ(record["summary"]["over"], json("complete runs"));
                        expect_middle_rate_is_the_median(record);
                        EXPECT_EQ(record["program"]["build"], "x11");
                        expect_the_server_as_it_is(record["conditions"]["window_system"], x, "Openbox");
@@ -116,6 +133,21 @@ std::vector<Invocation> invocations() {
     all.push_back({"WithoutAWindowManagerTheRecordSaysNone", {"--print", "--runs=1"}, Server::bare, 0,
                    RESULT SUMMARY("1 run") ".*\n", "", Record::file, [](const json& record, XSession* x) {
                        expect_the_server_as_it_is(record["conditions"]["window_system"], x, nullptr);
+                   }});
+    // A window the root points to is the window manager's only where it
+    // points back at itself; an ordinary window is none.
+    all.push_back({"ACheckWindowThatDoesNotNameItselfIsNoWindowManager", {"--print"},
+                   Server::check_window_not_naming_itself, 0, RESULT SUMMARY("1 run") ".*\n", "", Record::file,
+                   [](const json& record, XSession* x) {
+                       expect_the_server_as_it_is(record["conditions"]["window_system"], x, nullptr);
+                   }});
+    // The system's bytes, whatever they are, leave a valid record, and the
+    // run ends as any other: the median line, and 0.
+    all.push_back({"AWindowManagerNamedInBytesThatAreNotUtf8IsRecordedWithThemReplaced", {"--print"},
+                   Server::wm_named_in_bad_bytes, 0,
+                   RESULT SUMMARY("1 run") "none, it takes 6 complete runs or more\n", "", Record::file,
+                   [](const json& record, XSession* x) {
+                       expect_the_server_as_it_is(record["conditions"]["window_system"], x, name_in_the_record);
                    }});
     // The result is given either way; no partial file is left behind.
     all.push_back({"ARecordThatCannotBeWrittenIsOneLineAndFour", {"--print"}, Server::openbox, 4,
@@ -127,6 +159,11 @@ std::vector<Invocation> invocations() {
                    RESULT SUMMARY("1 run") ".*\n",
                    "boxbench: the record could not be written to \"[^\"]*\": Is a directory\n$",
                    Record::over_a_folder, {}});
+    // A write that fails part-way leaves the old record as it was.
+    all.push_back({"ARecordThatFailsPartWayLeavesTheOldOneWhole", {"--print"}, Server::openbox, 4,
+                   RESULT SUMMARY("1 run") ".*\n",
+                   "boxbench: the record could not be written to \"[^\"]*/record.json\": File too large\n$",
+                   Record::over_an_old_one_past_a_size_limit, {}});
     all.push_back({"Help", {"--help"}, Server::openbox, 0, "usage: boxbench \\[--print\\] [^]*", "", Record::none, {}});
     all.push_back({"Version", {"--version"}, Server::openbox, 0,
                    "boxbench 1\\.0\\.0 \\(commit [0-9a-f]+\\)\nworkload 1: 50,001 boxes \\(50,000 counted\\), "
@@ -154,9 +191,18 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
     std::unique_ptr<XSession> x;
     if (c.server != Server::none) {
         ServerOptions server;
-        if (c.server == Server::bare) server.window_manager = "";
+        if (c.server != Server::openbox && c.server != Server::killed_during_frames) server.window_manager = "";
         x = std::make_unique<XSession>(server);
         ASSERT_TRUE(x->ok());
+    }
+    std::unique_ptr<Process> announcer;
+    if (c.server == Server::wm_named_in_bad_bytes || c.server == Server::check_window_not_naming_itself) {
+        const std::vector<std::string> announce =
+            c.server == Server::wm_named_in_bad_bytes
+                ? std::vector<std::string>{built_binary("wm_check"), name_in_bad_bytes}
+                : std::vector<std::string>{built_binary("wm_check"), "--one-way", "xterm"};
+        announcer = std::make_unique<Process>(announce, x->name());
+        ASSERT_TRUE(announcer->wait_for_output("announced\n", 20s)) << "wm_check: " << announcer->errors();
     }
     std::vector<std::string> argv = {built_binary("boxbench")};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
@@ -170,12 +216,18 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
         record_path = folder + "/taken";
         ASSERT_EQ(mkdir(record_path.c_str(), 0700), 0);
     }
+    const std::string old_record = "{\"format\": \"boxbench-record\", \"written\": \"by an earlier run\"}\n";
+    if (c.record == Record::over_an_old_one_past_a_size_limit) {
+        record_path = folder + "/record.json";
+        write_file(record_path, old_record);
+    }
     if (!record_path.empty()) {
         argv.push_back("--json");
         argv.push_back(record_path);
     }
 
-    Process run(argv, x ? x->name() : "");
+    Process run(argv, on_display(x ? x->name() : ""),
+                c.record == Record::over_an_old_one_past_a_size_limit ? disk_room_bytes : -1);
     if (c.server == Server::killed_during_frames) {
         ASSERT_NE(x->wait_for_window("Vindarel", 20s), static_cast<Window>(None)) << run.errors();
         ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
@@ -197,12 +249,18 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
     }
     if (c.record == Record::file) {
         EXPECT_EQ(record_problems(record_path), "");
-        if (c.check) c.check(read_record(record_path), x.get());
+        // A file that is no JSON object has failed the schema's check above.
+        const json record = read_record(record_path);
+        if (c.check && record.is_object()) c.check(record, x.get());
+    }
+    if (c.record == Record::over_an_old_one_past_a_size_limit) {
+        EXPECT_EQ(read_file(record_path), old_record) << "the old record, byte for byte";
     }
     // Whole or not at all: nothing else was left in the folder.
     std::string left;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) left += entry.path().filename().string() + "\n";
-    const char* expected_left = c.record == Record::file            ? "record.json\n"
+    const bool record_left = c.record == Record::file || c.record == Record::over_an_old_one_past_a_size_limit;
+    const char* expected_left = record_left                         ? "record.json\n"
                                 : c.record == Record::over_a_folder ? "taken\n"
                                                                     : "";
     EXPECT_EQ(left, expected_left);
