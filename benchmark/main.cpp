@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::vector<RunResult> runs;
     runs.reserve(options.runs);
 
-    start_platform();
+    start_window_system(options);
     for (int run = 0; run < options.runs; ++run) {
         begin_run();
         open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);

@@ -1,12 +1,14 @@
-# X11 and Wayland in one binary: each backend fills its table of
+# X11, Wayland and memory in one binary: each backend fills its table of
 # operations in its own namespace (x11::window_system,
-# wayland::window_system); platform/window_systems.cpp chooses one at start.
+# wayland::window_system, memory::window_system); platform/window_systems.cpp
+# chooses one at start.
 # The machine's side of a record, the same under both.
 add_library(boxbench_linux_machine STATIC platform/linux_machine.cpp)
 target_link_libraries(boxbench_linux_machine PUBLIC boxbench_core)
 include(cmake/x11.cmake)
 include(cmake/wayland.cmake)
-set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11)
+include(cmake/memory.cmake)
+set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11 boxbench_memory)
 # boxbench compare: records side by side (compare/), a command of the
 # Linux program; the page it writes uses the record's whole-file writer.
 add_library(boxbench_compare STATIC compare/bootstrap.cpp compare/compare.cpp compare/conditions.cpp

@@ -17,19 +17,37 @@ namespace {
 
 #if defined(BOXBENCH_ONE_WINDOW_SYSTEM)
 constexpr const WindowSystem* active = &build_window_system;
-void choose() {}
+bool chosen = false;
+void keep(const WindowSystem*) { chosen = true; }
 #else
-// Set once by start_platform(), before any other operation. A copy, not a
-// pointer: each call then loads its function straight from here. A table
-// has no empty state (window_system.h), so the copy waits in an optional.
+// Set once, before any other operation. A copy, not a pointer: each call
+// then loads its function straight from here. A table has no empty state
+// (window_system.h), so the copy waits in an optional.
 std::optional<WindowSystem> active;
-void choose() { active.emplace(choose_window_system()); }
+bool chosen = false;
+void keep(const WindowSystem* table) {
+    active.emplace(*table);
+    chosen = true;
+}
 #endif
 
 }  // namespace
 
+std::string window_system_names() { return candidate_names(); }
+
+bool is_window_system(const std::string& name) { return is_candidate(name); }
+
+bool choose_window_system(const std::string& named, std::string& why) {
+    const WindowSystem* table = pick_window_system(named, why);
+    if (table) keep(table);
+    return table != nullptr;
+}
+
 void start_platform() {
-    choose();
+    if (!chosen) {
+        std::string why;
+        keep(pick_window_system("", why));
+    }
     active->start_platform();
 }
 

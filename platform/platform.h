@@ -14,9 +14,21 @@
 
 #include "platform/window_system.h"
 
+// --- The window system of the run (platform/window_systems.h) ---
+
+// This build's window systems, "wayland, x11, memory": what
+// --window-system takes, in the order tried when none is named.
+std::string window_system_names();
+bool is_window_system(const std::string& name);
+
+// Chooses the window system for the run: `named` alone when it is not
+// empty, else the first that answers, as start_platform() does by itself.
+// False, with `why` in a few words, when the one named cannot start here.
+bool choose_window_system(const std::string& named, std::string& why);
+
 // --- The run's operations (platform.cpp), each its namesake in the table ---
 
-// Chooses the window system (platform/window_systems.h) and starts it.
+// Starts the window system chosen above, choosing first where nothing was.
 void start_platform();
 
 void open_window(int number, int x, int y, int width, int height, const char* title, WindowStyle style);
@@ -80,8 +92,7 @@ std::string run_mark();
 // What cannot be read is null. docs/record.schema.json has every field.
 Conditions read_conditions();
 
-// The build the record names: "x11" or "wayland" (whichever the Linux
-// program chose at start), "win32", "web".
+// The build the record names: the chosen window system's name.
 const char* window_system_build();
 
 // Writes one line (no line break in it) to standard error, or where this
