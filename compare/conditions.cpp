@@ -155,8 +155,11 @@ void describe_conditions(const Field& top, ComparedRecord& record) {
     } else if (name == "browser") {
         w = web_words(ws);
     } else {
-        throw NotARecord("at " + ws.place + "/name: " + shown(ws.value["name"]) +
-                         " is no window system boxbench knows");
+        // A window system this boxbench has no words of its own for (the
+        // memory backend, or a later one's record): its name, and "-" for
+        // the conditions of the others.
+        w.window_system = printable(name, 30);
+        w.ran_on = w.window_system;
     }
     record.ran_on = w.ran_on;
     const auto cpus = integer_or_null(member(machine, "cpu_count"));
