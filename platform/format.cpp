@@ -1,7 +1,7 @@
 // format_number() of platform.h: printf's own rounding, for the result text.
 #include <cstdio>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 std::string format_number(float value, int digits) {
     char buffer[64];

@@ -2,7 +2,7 @@
 // seed_random() and draw_random() of platform.h.
 #include "ranrot.h"
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 
