@@ -43,8 +43,8 @@ TEST(Memory, TheRunsFramesLeaveTheOraclesPictureAndACompleteRun) {
     for (int y = 0; y < 700; ++y)
         for (int x = 0; x < 1000; ++x)
             if (colour_at(window, x, y) != expected[static_cast<std::size_t>(y) * 1000 + x] && wrong++ == 0)
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
-    EXPECT_EQ(wrong, 0) << "pixels unlike the oracle's, the first at " << first;
+                first = std::to_string(x) + ", " + std::to_string(y);
+    EXPECT_EQ(wrong, 0) << "pixels unlike the oracle's, the first at (" << first << ")";
     EXPECT_EQ(last_box_on_top([&](int x0, int y0, int width, int height, std::uint32_t colour) {
                   long count = 0;
                   for (int y = y0; y < y0 + height; ++y)
