@@ -10,7 +10,7 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/ranrot.h"
+#include "workload/ranrot.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/ranrot.h"
+#include "workload/ranrot.h"
 #include "wayland-xdg-shell-client-protocol.h"
 
 namespace {

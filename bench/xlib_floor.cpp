@@ -20,7 +20,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/ranrot.h"
+#include "workload/ranrot.h"
 
 enum class Handover { flush, none, sync };
 

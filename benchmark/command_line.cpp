@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "result.h"
-#include "workload.h"
+#include "workload/workload.h"
 
 const char* const program_version = BOXBENCH_VERSION;
 const char* const program_commit = BOXBENCH_COMMIT;

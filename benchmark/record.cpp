@@ -13,7 +13,7 @@
 #endif
 
 #include "result.h"
-#include "workload.h"
+#include "workload/workload.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 # wayland::window_system, memory::window_system); platform/window_systems.cpp
 # chooses one at start.
 # The machine's side of a record, the same under both.
-add_library(boxbench_linux_machine STATIC platform/linux_machine.cpp)
+add_library(boxbench_linux_machine STATIC platform/shared/linux_machine.cpp)
 target_link_libraries(boxbench_linux_machine PUBLIC boxbench_core)
 include(cmake/x11.cmake)
 include(cmake/wayland.cmake)

@@ -1,7 +1,7 @@
 // The choice among this build's window systems (see window_systems.h).
 #include "platform/window_systems.h"
 
-#include "platform/standard_error.h"
+#include "platform/shared/standard_error.h"
 
 #if defined(BOXBENCH_ONE_WINDOW_SYSTEM)
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/ranrot.h"
+#include "workload/ranrot.h"
 
 namespace {
 

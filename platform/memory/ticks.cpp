@@ -2,7 +2,7 @@
 // returns, in this thread, so the barrier has nothing to wait for and
 // always completes; the clock is the Linux backends' monotonic one.
 #include "backend.h"
-#include "platform/clock.h"
+#include "platform/shared/clock.h"
 
 namespace memory {
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "backend.h"
-#include "platform/event_queue.h"
+#include "platform/shared/event_queue.h"
 #include "platform/run_record.h"
 
 namespace memory {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "backend.h"
-#include "platform/standard_error.h"
+#include "platform/shared/standard_error.h"
 
 namespace memory {
 
@@ -26,7 +26,7 @@ inline constexpr WindowSystem window_system = {
     .close_window = close_window,         // window.cpp
     .show_message = show_message,         // message_box.cpp
     .read_conditions = read_conditions,   // conditions.cpp
-    .write_error = write_standard_error,  // platform/standard_error.cpp
+    .write_error = write_standard_error,  // platform/shared/standard_error.cpp
     .end_platform = end_platform,         // process.cpp
 };
 

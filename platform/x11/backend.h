@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/clock.h"
+#include "platform/shared/clock.h"
 #include "platform/platform.h"
-#include "platform/rect.h"
+#include "platform/shared/rect.h"
 #include "platform/run_record.h"
 #include "platform/window_systems.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/ranrot.h"
+#include "workload/ranrot.h"
 #include "tests/support/boxes.h"
 
 namespace {
