@@ -135,7 +135,7 @@ $(WEB_TESTS)/node_modules/.package-lock.json: $(WEB_TESTS)/package-lock.json
 	  npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 
 $(WEB_BUILD)/reference: $(WEB_TESTS)/reference.cpp tests/support/boxes.h workload/ranrot.cpp workload/ranrot.h \
-                        platform/platform.h
+                        workload/workload.h
 	mkdir -p $(WEB_BUILD)
 	$(WITHIN) 300 "compiling $@" c++ -std=c++17 -O2 -Wall -Wextra -I. -o $@ $(WEB_TESTS)/reference.cpp workload/ranrot.cpp
 

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "result.h"
+#include "version.h"
 #include "workload/workload.h"
 
 const char* const program_version = BOXBENCH_VERSION;
@@ -15,13 +16,33 @@ const char* const program_commit = BOXBENCH_COMMIT;
 
 namespace {
 
+// 50001 as "50,001".
+std::string with_thousands(long number) {
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+// What is measured, in a few words: "50,001 boxes (50,000 counted), RANROT-W
+// seed 250, 1000 x 700".
+std::string workload_words() {
+    return with_thousands(workload::boxes) + " boxes (" + with_thousands(workload::counted_frames) + " counted), " +
+           workload::generator + " seed " + std::to_string(workload::seed) + ", " + std::to_string(workload::width) +
+           " x " + std::to_string(workload::height);
+}
+
 // The usage, with this build's window systems named in it.
 std::string usage() {
     return "usage: boxbench [--print] [--runs N] [--json FILE] [--window-system NAME] [--help] [--version]\n"
 #if defined(BOXBENCH_COMPARE)
     "       boxbench compare [--html PAGE] RECORD...  records of --json side by side\n"
 #endif
-    "Draws 50,001 random boxes on a 1000 x 700 window, one per frame, and gives\n"
+    "Draws " + with_thousands(workload::boxes) + " random boxes on a " + std::to_string(workload::width) + " x " +
+           std::to_string(workload::height) + " window, one per frame, and gives\n"
     "the average frame rate: in a box, with exit status 0, when no option is given.\n"
     "  --print      no box: each run's result line on standard output, followed\n"
     "               by a line saying why where the rate is not a measurement,\n"
@@ -90,8 +111,7 @@ Options read_options(int argc, char** argv) {
             std::exit(0);
         } else if (std::strcmp(option, "--version") == 0) {
             std::printf("boxbench %s (commit %s)\n", program_version, program_commit);
-            std::printf("workload %d: 50,001 boxes (50,000 counted), RANROT-W seed 250, 1000 x 700\n",
-                        workload_version);
+            std::printf("workload %d: %s\n", workload::version, workload_words().c_str());
             std::exit(0);
         } else {
             refuse(std::string("unknown option \"") + option + "\"");

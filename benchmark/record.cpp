@@ -13,6 +13,7 @@
 #endif
 
 #include "result.h"
+#include "version.h"
 #include "workload/workload.h"
 
 namespace {
@@ -87,13 +88,13 @@ std::string record_text(const std::vector<RunResult>& runs, const Summary& summa
         {"format_version", 1},
         {"program", {{"version", program_version}, {"commit", program_commit}, {"build", window_system_build()}}},
         {"workload",
-         {{"version", workload_version},
-          {"boxes", 50001},
-          {"counted", 50000},
-          {"generator", "RANROT-W"},
-          {"seed", 250},
-          {"width", 1000},
-          {"height", 700}}},
+         {{"version", workload::version},
+          {"boxes", workload::boxes},
+          {"counted", workload::counted_frames},
+          {"generator", workload::generator},
+          {"seed", workload::seed},
+          {"width", workload::width},
+          {"height", workload::height}}},
         {"runs", all_runs},
         {"summary", summary_value(summary)},
         {"conditions", read_conditions()}};

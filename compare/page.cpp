@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/shared/format.h"
 #include "text.h"
 
 namespace {

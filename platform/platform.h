@@ -59,9 +59,6 @@ void show_message(const char* title, const char* text);
 // for each run that was marked, "boxbench: run K of N: ...".
 std::string result_mark();
 
-// The frames of one run, frame 1 to 50001.
-constexpr std::int32_t frames_per_run = 50001;
-
 // --- Several runs in one process (--runs) ---
 
 // Starts the record of a run, before its window is opened: the frame
@@ -102,21 +99,3 @@ void report_error(const char* line);
 // Closes every window still open, reports the failures, releases the
 // services and ends the process with `exit_code`.
 [[noreturn]] void end_platform(int exit_code = 0);
-
-// --- Portable pieces the run and the tests use (ranrot.cpp, format.cpp) ---
-
-// Resets the generator; the draws that follow form one fixed sequence.
-void seed_random(std::int32_t seed);
-
-// A draw in [0, bound], both ends included.
-std::int32_t draw_random(std::int32_t bound);
-
-// red + 256 * green + 65536 * blue: red in the low byte, the top byte 0.
-constexpr std::uint32_t compose_colour(std::int32_t red, std::int32_t green, std::int32_t blue) {
-    return static_cast<std::uint32_t>(red) + 256u * static_cast<std::uint32_t>(green) +
-           65536u * static_cast<std::uint32_t>(blue);
-}
-
-// The value widened to double, in fixed-point notation with `digits` digits
-// after the point, as printf's %.*f writes it.
-std::string format_number(float value, int digits);
