@@ -12,5 +12,5 @@ set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11 boxbench_memory)
 # boxbench compare: records side by side (compare/), a command of the
 # Linux program; the page it writes uses the record's whole-file writer.
 add_library(boxbench_compare STATIC compare/bootstrap.cpp compare/compare.cpp compare/conditions.cpp
-  compare/fields.cpp compare/page.cpp compare/record_file.cpp compare/table.cpp compare/text.cpp)
+  compare/fields.cpp compare/page.cpp compare/record_file.cpp compare/table.cpp record/text.cpp)
 target_link_libraries(boxbench_compare PUBLIC boxbench_core boxbench_json boxbench_run)

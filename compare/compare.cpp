@@ -12,7 +12,7 @@
 #include "page.h"
 #include "record_file.h"
 #include "table.h"
-#include "text.h"
+#include "record/text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "text.h"
+#include "record/text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "conditions.h"
 #include "fields.h"
-#include "text.h"
+#include "record/text.h"
 
 namespace {
 

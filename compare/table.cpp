@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/shared/format.h"
-#include "text.h"
+#include "record/text.h"
 
 namespace {
 
