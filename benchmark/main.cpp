@@ -10,6 +10,7 @@
 #include "frames.h"
 #include "platform/platform.h"
 #include "record.h"
+#include "record/whole_file.h"
 #include "result.h"
 #include "run_state.h"
 #include "summary.h"
