@@ -131,10 +131,10 @@ $(WEB_TESTS)/node_modules/.package-lock.json: $(WEB_TESTS)/package-lock.json
 	cd $(WEB_TESTS) && $(abspath $(WITHIN)) 600 "npm ci in $(WEB_TESTS)" \
 	  npm ci --ignore-scripts --no-audit --no-fund --loglevel=error
 
-$(WEB_BUILD)/reference: $(WEB_TESTS)/reference.cpp tests/support/boxes.h platform/ranrot.cpp platform/ranrot.h \
-                        platform/platform.h
+$(WEB_BUILD)/reference: $(WEB_TESTS)/reference.cpp tests/support/boxes.h workload/ranrot.cpp workload/ranrot.h \
+                        workload/workload.h
 	mkdir -p $(WEB_BUILD)
-	$(WITHIN) 300 "compiling $@" c++ -std=c++17 -O2 -Wall -Wextra -I. -o $@ $(WEB_TESTS)/reference.cpp platform/ranrot.cpp
+	$(WITHIN) 300 "compiling $@" c++ -std=c++17 -O2 -Wall -Wextra -I. -o $@ $(WEB_TESTS)/reference.cpp workload/ranrot.cpp
 
 test-web: web $(WEB_BUILD)/reference $(WEB_TESTS)/node_modules/.package-lock.json
 	$(WITHIN) 1200 "web tests" env BOXBENCH_WEB_BUILD=$(abspath $(WEB_BUILD)) \

@@ -10,6 +10,8 @@ import os
 import shutil
 import subprocess
 
+from bench import stats
+
 MISSING = "?"
 
 
@@ -38,8 +40,7 @@ def data_lines(results):
 
 
 def limit_of(results):
-    memory = next((r for r in results["rows"] if r["key"] == "memory" and not r["not_run"]), None)
-    return memory and memory["statistics"].get("memory", {}).get("median")
+    return stats.limit_median(results["rows"])
 
 
 def script(data, png, rows, limit, ratios, bottom, top):

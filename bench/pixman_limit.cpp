@@ -10,12 +10,13 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/ranrot.h"
+#include "workload/ranrot.h"
+#include "workload/workload.h"
 
 namespace {
 
-constexpr int width = 1000;
-constexpr int height = 700;
+constexpr int width = workload::width;
+constexpr int height = workload::height;
 constexpr std::uint32_t button_face = 0xfff0f0f0u;
 
 std::uint32_t monotonic_ms() {
@@ -31,20 +32,16 @@ std::uint32_t monotonic_ms() {
 // this function alone: it is the timed part.
 __attribute__((noinline)) void draw_frames(std::uint32_t* pixels) {
     Ranrot generator;
-    ranrot_seed(generator, 250);
-    for (int frame = 0; frame <= 50000; ++frame) {
-        const std::uint32_t blue = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const std::uint32_t green = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const std::uint32_t red = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const int box_height = ranrot_draw(generator, 400);
-        const int box_width = ranrot_draw(generator, 400);
-        const int y = ranrot_draw(generator, 700);
-        const int x = ranrot_draw(generator, 1000);
+    ranrot_seed(generator, workload::seed);
+    for (int frame = 0; frame < workload::boxes; ++frame) {
+        const workload::Box box = workload::next_box([&](std::int32_t bound) { return ranrot_draw(generator, bound); });
         // Clipped to the buffer as a window clips it.
-        const int right = x + box_width < width ? x + box_width : width;
-        const int bottom = y + box_height < height ? y + box_height : height;
-        if (right > x && bottom > y)
-            pixman_fill(pixels, width, 32, x, y, right - x, bottom - y, 0xff000000u | red << 16 | green << 8 | blue);
+        const int right = box.x + box.width < width ? box.x + box.width : width;
+        const int bottom = box.y + box.height < height ? box.y + box.height : height;
+        // 0x00BBGGRR to x8r8g8b8.
+        const std::uint32_t pixel = (box.colour & 0xffu) << 16 | (box.colour & 0xff00u) | (box.colour >> 16 & 0xffu);
+        if (right > box.x && bottom > box.y)
+            pixman_fill(pixels, width, 32, box.x, box.y, right - box.x, bottom - box.y, 0xff000000u | pixel);
     }
 }
 
@@ -57,7 +54,7 @@ int main() {
     draw_frames(pixels.data());
     const std::uint32_t end = monotonic_ms();
 
-    const double rate = 50000.0 / (static_cast<double>(end - start) / 1000.0);
+    const double rate = workload::counted_frames / (static_cast<double>(end - start) / 1000.0);
     std::printf("%.1f\n", static_cast<double>(static_cast<float>(rate)));
     return 0;
 }

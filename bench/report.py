@@ -114,11 +114,18 @@ def cores_table(results):
     return lines if len(lines) > 2 else []
 
 
+def window_system_rows(results):
+    """The rows of a window system with their pairs: not the memory row,
+    which has none, and whose boxbench is the ceiling they are read against."""
+    return [r for r in results["rows"]
+            if not r["not_run"] and r["key"] != "memory" and "pairs" in r.get("statistics", {})]
+
+
 def verdict(results):
     """What the rows let one say, and not more: which window system draws
     these boxes fastest here, and what boxbench costs on each, read from the
     intervals of its paired ratio."""
-    rows = [r for r in results["rows"] if not r["not_run"] and "pairs" in r.get("statistics", {})]
+    rows = window_system_rows(results)
     measured = [r for r in rows if not r["emulated"] and r["statistics"].get("program", {}).get("median")]
     ranked = sorted((r for r in measured if r["key"] not in BROWSERS), key=median, reverse=True)
     text = []
@@ -249,7 +256,7 @@ def readme_block(results, results_link):
 def summary(results):
     """The fastest window system and what boxbench costs beside its floor,
     in two sentences."""
-    rows = [r for r in results["rows"] if not r["not_run"] and "pairs" in r.get("statistics", {})]
+    rows = window_system_rows(results)
     ranked = sorted((r for r in rows if not r["emulated"] and r["key"] not in BROWSERS
                      and r["statistics"].get("program", {}).get("median")), key=median, reverse=True)
     text = []

@@ -3,7 +3,8 @@
 Every row but the first measures boxbench ("program") beside its floor
 ("floor") in a block of pairs, then its extra cases in a block of their
 own, then counts instructions per frame with callgrind. The first row is
-the physical limit: the same boxes filled into memory, no window system.
+the physical limit: the same boxes filled into memory, no window system,
+by boxbench's memory backend beside bench/pixman_limit.
 """
 import dataclasses
 import fcntl
@@ -23,14 +24,14 @@ EMULATED_SECONDS = 600  # one run whose every instruction qemu emulates
 # One run on GNOME's compositor, which takes from under 1 ms to about 4 ms a
 # commit (40 s to over three minutes a run).
 GNOME_SECONDS = 300
-# The in-memory limit's runs: each takes a fifth of a second.
-MEMORY_RUNS = 16
 # Each row's bounds and share of the bench's time for its pairs
 # (bench/stopping.py), in seconds of a quiet run here. The driver scales
 # the shares of the rows still to come so that they end within the run's
 # minutes (15), reserving for each what else it takes (OTHER_SECONDS: the
 # extra cases, callgrind, the servers' starts).
 STOPPING = {
+    # A run takes a fifth of a second: its most pairs take half a minute.
+    "memory": stopping.Stopping(seconds=20),
     "xvfb": stopping.Stopping(seconds=60),
     "xwayland": stopping.Stopping(seconds=60),
     "sway": stopping.Stopping(seconds=50),
@@ -49,7 +50,7 @@ STOPPING = {
     "wine32": stopping.Stopping(least=6, most=8, seconds=60, scaled=False),  # 20 s, emulated: two pairs
     "web": stopping.Stopping(seconds=50),
 }
-OTHER_SECONDS = {"memory": 5, "xvfb": 40, "xwayland": 15, "sway": 70, "weston": 20, "gnome": 0,
+OTHER_SECONDS = {"memory": 20, "xvfb": 40, "xwayland": 15, "sway": 70, "weston": 20, "gnome": 0,
                  "gnome-xwayland": 20, "kde": 20, "kde-xwayland": 20, "xorg": 15, "wine64": 20, "wine32": 30,
                  "web": 10}
 
@@ -143,7 +144,7 @@ def measure_pairs(row, run, bounds):
 def measure_blocks(row, run, bounds, extra_runs):
     """The pair block, then the extra block; run(case) gives one record."""
     measure_pairs(row, run, bounds)
-    extras = [c for c in row.cases if c not in ("program", "floor", "memory")]
+    extras = [c for c in row.cases if c not in ("program", "floor")]
     for index, case in schedule.extra_block(extras, extra_runs):
         record_run(row, run, case, "extras", index)
 
@@ -180,15 +181,24 @@ def count_instructions(row, opts, run_counted, client=None):
 # --- The in-memory limit -------------------------------------------------------------
 
 def row_memory(row, opts):
+    """boxbench's memory backend beside bench/pixman_limit: the same boxes
+    into memory through the run and its layer, and bare. The limit's
+    median is what every other row's boxbench is read as a share of."""
     limit = os.path.join(opts.build, "bench", "pixman_limit")
     if not os.path.exists(limit):
         row.not_run = "bench/pixman_limit is not built"
         return
-    row.cases = {"memory": [limit]}
-    # As many runs as a row has of its two cases together.
-    for index in range(1, MEMORY_RUNS + 1):
-        record_run(row, lambda case: run_printed(row.cases[case], None, opts.cores, SECONDS), "memory", "runs",
-                   index)
+    program, record = recorded(opts, row)
+    row.cases = {"program": program + ["--window-system", "memory"], "floor": [limit]}
+
+    def run(case, argv=None, seconds=SECONDS):
+        argv = argv or row.cases[case]
+        if case == "program":
+            return keep_record(opts, row, record, run_printed(argv, None, opts.cores, seconds, record))
+        return run_printed(argv, None, opts.cores, seconds)
+
+    measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
+    count_instructions(row, opts, lambda case, argv: run(case, argv, callgrind.SECONDS))
 
 
 # --- X11 -------------------------------------------------------------------------------
@@ -453,7 +463,8 @@ def row_wine32(row, opts):
 
 
 ROWS = [
-    ("memory", "In memory, no window system", "pixman into a 1000 × 700 buffer: the physical limit", row_memory),
+    ("memory", "In memory, no window system", "pixman into a 1000 × 700 buffer: the physical limit (its floor)",
+     row_memory),
     ("xvfb", "X11 on Xvfb", "Xvfb 1280 × 1024 × 24, openbox", row_xvfb),
     ("xwayland", "X11 on Xwayland", "sway headless (pixman) as an unprivileged user, `xwayland force`", row_xwayland),
     ("sway", "Wayland on sway", "sway headless (pixman) as an unprivileged user", row_sway),

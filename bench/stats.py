@@ -159,14 +159,22 @@ def row_statistics(row):
     return stats
 
 
+def limit_median(rows, limit_key="memory"):
+    """The in-memory limit: bench/pixman_limit's median, the floor of the
+    memory row (its only case, "memory", in results made before boxbench
+    had a memory backend to pair with it)."""
+    limit = next((r for r in rows if r["key"] == limit_key and not r["not_run"]), None)
+    statistics = limit["statistics"] if limit else {}
+    return (statistics.get("floor") or statistics.get("memory") or {}).get("median")
+
+
 def add_shares_of_limit(rows, limit_key="memory"):
     """Each row's boxbench median as a share of the in-memory limit's."""
-    limit = next((r for r in rows if r["key"] == limit_key and not r["not_run"]), None)
-    limit_median = limit and limit["statistics"].get("memory", {}).get("median")
+    limit_median_ = limit_median(rows, limit_key)
     for row in rows:
         program = row.get("statistics", {}).get("program", {}).get("median")
-        if limit_median and program:
-            row["statistics"]["share_of_limit"] = program / limit_median
+        if limit_median_ and program:
+            row["statistics"]["share_of_limit"] = program / limit_median_
 
 
 def reading(interval, short_of=0.97):

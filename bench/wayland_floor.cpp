@@ -25,13 +25,14 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/ranrot.h"
+#include "workload/ranrot.h"
+#include "workload/workload.h"
 #include "wayland-xdg-shell-client-protocol.h"
 
 namespace {
 
-constexpr int width = 1000;
-constexpr int height = 700;
+constexpr int width = workload::width;
+constexpr int height = workload::height;
 constexpr std::uint32_t button_face = 0xfff0f0f0u;  // XRGB
 constexpr int timeout_ms = 5000;                    // for every wait
 // Paced by a 60 Hz repaint, the whole run would take 14 minutes; a few
@@ -148,17 +149,14 @@ namespace {
 // The run's next box (the draws in the run's order), filled into the one
 // buffer clipped to the window, attached and damaged, ready to commit.
 inline void draw_next_box(Ranrot& generator, wl_surface* surface, wl_buffer* buffer, std::uint32_t* pixels) {
-    const std::uint32_t blue = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-    const std::uint32_t green = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-    const std::uint32_t red = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-    const int box_height = ranrot_draw(generator, 400);
-    const int box_width = ranrot_draw(generator, 400);
-    const int y = ranrot_draw(generator, 700);
-    const int x = ranrot_draw(generator, 1000);
-    const int right = std::min(x + box_width, width), bottom = std::min(y + box_height, height);
+    const workload::Box box = workload::next_box([&](std::int32_t bound) { return ranrot_draw(generator, bound); });
+    const int x = box.x, y = box.y;
+    const int right = std::min(x + box.width, width), bottom = std::min(y + box.height, height);
+    // 0x00BBGGRR to x8r8g8b8.
+    const std::uint32_t pixel = (box.colour & 0xffu) << 16 | (box.colour & 0xff00u) | (box.colour >> 16 & 0xffu);
     wl_surface_attach(surface, buffer, 0, 0);
     if (right > x && bottom > y) {
-        pixman_fill(pixels, width, 32, x, y, right - x, bottom - y, 0xff000000u | red << 16 | green << 8 | blue);
+        pixman_fill(pixels, width, 32, x, y, right - x, bottom - y, 0xff000000u | pixel);
         wl_surface_damage_buffer(surface, x, y, right - x, bottom - y);
     }
 }
@@ -170,8 +168,8 @@ inline void draw_next_box(Ranrot& generator, wl_surface* surface, wl_buffer* buf
 __attribute__((noinline)) void draw_frames(wl_display* display, wl_surface* surface, wl_buffer* buffer,
                                            std::uint32_t* pixels) {
     Ranrot generator;
-    ranrot_seed(generator, 250);
-    for (int frame = 0; frame <= 50000; ++frame) {
+    ranrot_seed(generator, workload::seed);
+    for (int frame = 0; frame < workload::boxes; ++frame) {
         if (wl_display_prepare_read(display) == 0) wl_display_read_events(display);
         wl_display_dispatch_pending(display);
         draw_next_box(generator, surface, buffer, pixels);
@@ -185,7 +183,7 @@ __attribute__((noinline)) void draw_frames(wl_display* display, wl_surface* surf
 __attribute__((noinline)) void draw_paced_frames(wl_display* display, wl_surface* surface, wl_buffer* buffer,
                                                  std::uint32_t* pixels) {
     Ranrot generator;
-    ranrot_seed(generator, 250);
+    ranrot_seed(generator, workload::seed);
     for (int frame = 0; frame < paced_frames; ++frame) {
         bool shown = false;
         wl_callback_add_listener(wl_surface_frame(surface), &callback_listener, &shown);
@@ -253,7 +251,7 @@ int main(int argc, char** argv) {
     const std::uint32_t end = read_ticks(display, surface, buffer);
 
     // The run's formula for the floor; the paced frames counted as they are.
-    const double frames = paced ? paced_frames : 50000.0;
+    const double frames = paced ? paced_frames : workload::counted_frames;
     const double rate = frames / (static_cast<double>(end - start) / 1000.0);
     std::printf("%.1f\n", static_cast<double>(static_cast<float>(rate)));
     wl_display_disconnect(display);

@@ -20,14 +20,15 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/ranrot.h"
+#include "workload/ranrot.h"
+#include "workload/workload.h"
 
 enum class Handover { flush, none, sync };
 
 namespace {
 
-constexpr int width = 1000;
-constexpr int height = 700;
+constexpr int width = workload::width;
+constexpr int height = workload::height;
 constexpr unsigned long button_face = 0xf0f0f0ul;
 
 struct Channel {
@@ -212,27 +213,21 @@ bool wait_until_still(Display* display, Window window) {
 __attribute__((noinline)) void draw_frames(Display* display, Window window, GC gc, const PixelFormat& format,
                                            Handover handover) {
     Ranrot generator;
-    ranrot_seed(generator, 250);
-    for (int frame = 0; frame <= 50000; ++frame) {
+    ranrot_seed(generator, workload::seed);
+    for (int frame = 0; frame < workload::boxes; ++frame) {
         if (XEventsQueued(display, QueuedAfterReading) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             answer_ping(display, event);
         }
-        const std::uint32_t blue = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const std::uint32_t green = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const std::uint32_t red = static_cast<std::uint32_t>(ranrot_draw(generator, 255));
-        const int box_height = ranrot_draw(generator, 400);
-        const int box_width = ranrot_draw(generator, 400);
-        const int y = ranrot_draw(generator, 700);
-        const int x = ranrot_draw(generator, 1000);
-        if (box_width > 0 && box_height > 0) {
-            XSetForeground(display, gc, format.pixel(red | green << 8 | blue << 16));
-            if (box_width == 1 && box_height == 1)
-                XDrawPoint(display, window, gc, x, y);
+        const workload::Box box = workload::next_box([&](std::int32_t bound) { return ranrot_draw(generator, bound); });
+        if (box.width > 0 && box.height > 0) {
+            XSetForeground(display, gc, format.pixel(box.colour));
+            if (box.width == 1 && box.height == 1)
+                XDrawPoint(display, window, gc, box.x, box.y);
             else
-                XFillRectangle(display, window, gc, x, y, static_cast<unsigned>(box_width),
-                               static_cast<unsigned>(box_height));
+                XFillRectangle(display, window, gc, box.x, box.y, static_cast<unsigned>(box.width),
+                               static_cast<unsigned>(box.height));
         }
         if (handover == Handover::flush)
             XFlush(display);
@@ -280,7 +275,7 @@ int main(int argc, char** argv) {
     draw_frames(display, window, gc, format, handover);
     const std::uint32_t end = read_ticks(display, window);
 
-    const double rate = 50000.0 / (static_cast<double>(end - start) / 1000.0);
+    const double rate = workload::counted_frames / (static_cast<double>(end - start) / 1000.0);
     std::printf("%.1f\n", static_cast<double>(static_cast<float>(rate)));
     XFreeGC(display, gc);
     XDestroyWindow(display, window);

@@ -6,20 +6,43 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform.h"
 #include "result.h"
-#include "workload.h"
+#include "version.h"
+#include "workload/workload.h"
 
 const char* const program_version = BOXBENCH_VERSION;
 const char* const program_commit = BOXBENCH_COMMIT;
 
 namespace {
 
-const char* const usage =
-    "usage: boxbench [--print] [--runs N] [--json FILE] [--help] [--version]\n"
+// 50001 as "50,001".
+std::string with_thousands(long number) {
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}
+
+// What is measured, in a few words: "50,001 boxes (50,000 counted), RANROT-W
+// seed 250, 1000 x 700".
+std::string workload_words() {
+    return with_thousands(workload::boxes) + " boxes (" + with_thousands(workload::counted_frames) + " counted), " +
+           workload::generator + " seed " + std::to_string(workload::seed) + ", " + std::to_string(workload::width) +
+           " x " + std::to_string(workload::height);
+}
+
+// The usage, with this build's window systems named in it.
+std::string usage() {
+    return "usage: boxbench [--print] [--runs N] [--json FILE] [--window-system NAME] [--help] [--version]\n"
 #if defined(BOXBENCH_COMPARE)
     "       boxbench compare [--html PAGE] RECORD...  records of --json side by side\n"
 #endif
-    "Draws 50,001 random boxes on a 1000 x 700 window, one per frame, and gives\n"
+    "Draws " + with_thousands(workload::boxes) + " random boxes on a " + std::to_string(workload::width) + " x " +
+           std::to_string(workload::height) + " window, one per frame, and gives\n"
     "the average frame rate: in a box, with exit status 0, when no option is given.\n"
     "  --print      no box: each run's result line on standard output, followed\n"
     "               by a line saying why where the rate is not a measurement,\n"
@@ -28,15 +51,21 @@ const char* const usage =
     "               gives the median and the spread\n"
     "  --json FILE  the record of the runs and their conditions, written once\n"
     "               they are over (\"-\": standard output)\n"
+    "  --window-system NAME\n"
+    "               run on this window system alone, or end with status 2\n"
+    "               where it cannot start: " + window_system_names() + "\n"
+    "               (the environment's BOXBENCH_WINDOW_SYSTEM, where the\n"
+    "               option is not given; else the first that answers)\n"
     "  --help       this text\n"
     "  --version    the program's version, the commit it was built from, and\n"
     "               the workload it measures\n"
     "With --print or --json the exit status is 0 when every run was complete,\n"
     "3 when any was not (its rate is not a measurement), 4 when the record\n"
     "could not be written; 2 is a usage error, and nothing ran.\n";
+}
 
 [[noreturn]] void refuse(const std::string& line) {
-    std::fprintf(stderr, "boxbench: %s\n%s", line.c_str(), usage);
+    std::fprintf(stderr, "boxbench: %s\n%s", line.c_str(), usage().c_str());
     std::exit(2);
 }
 
@@ -74,22 +103,47 @@ Options read_options(int argc, char** argv) {
         } else if (const char* path = value_of("--json", argc, argv, i)) {
             if (*path == '\0') refuse("--json needs a file name, or - for standard output");
             options.record_path = path;
+        } else if (const char* name = value_of("--window-system", argc, argv, i)) {
+            options.window_system = name;
+            options.window_system_from = "--window-system";
         } else if (std::strcmp(option, "--help") == 0) {
-            std::fputs(usage, stdout);
+            std::fputs(usage().c_str(), stdout);
             std::exit(0);
         } else if (std::strcmp(option, "--version") == 0) {
             std::printf("boxbench %s (commit %s)\n", program_version, program_commit);
-            std::printf("workload %d: 50,001 boxes (50,000 counted), RANROT-W seed 250, 1000 x 700\n",
-                        workload_version);
+            std::printf("workload %d: %s\n", workload::version, workload_words().c_str());
             std::exit(0);
         } else {
             refuse(std::string("unknown option \"") + option + "\"");
         }
     }
+    // For a harness that cannot pass options; empty names none.
+    const char* from_environment = std::getenv("BOXBENCH_WINDOW_SYSTEM");
+    if (options.window_system_from.empty() && from_environment && *from_environment) {
+        options.window_system = from_environment;
+        options.window_system_from = "BOXBENCH_WINDOW_SYSTEM";
+    }
+    if (!options.window_system_from.empty() && !is_window_system(options.window_system))
+        refuse(options.window_system_from + " names no window system of this build: \"" + options.window_system +
+               "\"; it takes " + window_system_names());
     // One stream cannot hold both for a script to read.
     if (options.print && options.record_path == "-")
         refuse("--print and --json - would both write to standard output: give --json a file");
+    // The memory backend has no box: its result goes there too.
+    if (options.window_system == "memory" && options.record_path == "-")
+        refuse("--json - and the memory window system's result would both write to standard output: give --json a file");
     return options;
+}
+
+void start_window_system(const Options& options) {
+    std::string why;
+    if (!choose_window_system(options.window_system, why)) {
+        const char* between = options.window_system_from == "--window-system" ? " " : "=";
+        std::fprintf(stderr, "boxbench: %s%s%s: %s\n", options.window_system_from.c_str(), between,
+                     options.window_system.c_str(), why.c_str());
+        std::exit(2);
+    }
+    start_platform();
 }
 
 int exit_status(const Options& options, const std::vector<RunResult>& runs, bool record_written) {

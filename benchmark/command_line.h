@@ -18,13 +18,23 @@ struct Options {
     bool runs_given = false;
     // Where the record goes ("-": standard output); empty for none.
     std::string record_path;
+    // The window system named, and what named it: "--window-system" or
+    // "BOXBENCH_WINDOW_SYSTEM"; both empty where none was.
+    std::string window_system;
+    std::string window_system_from;
 };
 
 // The options of argv. --help and --version answer on standard output and
 // end the process with 0; anything else that is not an option here, or an
-// option's value out of bounds, ends it with 2, one line naming it and the
-// usage on standard error, before anything is run.
+// option's value out of bounds, a window system this build does not have,
+// ends it with 2, one line naming it and the usage on standard error,
+// before anything is run.
 Options read_options(int argc, char** argv);
+
+// Starts the window system named, or the first that answers where none
+// was. One named that cannot start here ends the process with 2 and one
+// line naming it and why, before anything is run.
+void start_window_system(const Options& options);
 
 // The exit status once the runs are over. Without --print or --json, 0
 // whatever happened; with either, 3 where any run was marked, 4 where the

@@ -2,6 +2,7 @@
 // two tick readings.
 #pragma once
 
-// The timed part of the run: seeds the generator and draws 50,001 random
-// boxes on window 0, one per frame. The window must already be open.
+// The timed part of the run: seeds the generator and draws the workload's
+// boxes (workload/workload.h) on window 0, one per frame. The window must
+// already be open.
 void run_frames();

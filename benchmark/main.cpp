@@ -1,5 +1,5 @@
-// boxbench: opens a window, draws 50,001 random boxes on it one per frame,
-// and shows the average frame rate. Read top to bottom: this is the run.
+// boxbench: opens a window, draws the workload's random boxes on it one per
+// frame (workload/workload.h), and shows the average frame rate. Read top to bottom: this is the run.
 // (The command line only adds: command_line.h; without options it is one
 // run and its box. `boxbench compare` runs nothing: compare/compare.h.)
 #include <string>
@@ -10,9 +10,11 @@
 #include "frames.h"
 #include "platform/platform.h"
 #include "record.h"
+#include "record/whole_file.h"
 #include "result.h"
 #include "run_state.h"
 #include "summary.h"
+#include "workload/workload.h"
 #if defined(BOXBENCH_COMPARE)
 #include "compare/compare.h"
 #endif
@@ -28,10 +30,10 @@ int main(int argc, char** argv) {
     std::vector<RunResult> runs;
     runs.reserve(options.runs);
 
-    start_platform();
+    start_window_system(options);
     for (int run = 0; run < options.runs; ++run) {
         begin_run();
-        open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
+        open_window(0, 0, 0, workload::width, workload::height, "Vindarel", WindowStyle::popup_centred);
 
         start_ticks = read_ticks();
         run_frames();

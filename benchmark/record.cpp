@@ -1,19 +1,14 @@
 // The record (see record.h).
 #include "record.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 #include <nlohmann/json.hpp>
 
-#if defined(_WIN32)
-#include "platform/win32/backend.h"
-#endif
-
+#include "record/format.h"
 #include "result.h"
-#include "workload.h"
+#include "version.h"
+#include "workload/workload.h"
 
 namespace {
 
@@ -48,24 +43,6 @@ Conditions summary_value(const Summary& s) {
             {"interval_note", s.interval ? Conditions(nullptr) : Conditions(s.interval_note)}};
 }
 
-// Renames `from` over `to`; false, with the system's words in `error`,
-// when it could not.
-bool replace(const std::string& from, const std::string& to, std::string& error) {
-#if defined(_WIN32)
-    // Windows' rename does not replace an existing file, and MoveFileEx
-    // says why it failed through GetLastError, not errno.
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-    const DWORD code = GetLastError();
-    char text[300];
-    error = win32::describe_error(code, text) ? std::string(text) : "error " + std::to_string(code);
-    return false;
-#else
-    if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    error = std::strerror(errno);
-    return false;
-#endif
-}
-
 }  // namespace
 
 RunResult finish_run(std::int32_t start_ticks, std::int32_t end_ticks) {
@@ -83,43 +60,19 @@ std::string record_text(const std::vector<RunResult>& runs, const Summary& summa
     Conditions all_runs = Conditions::array();
     for (const RunResult& run : runs) all_runs.push_back(run_value(run));
     const Conditions record = {
-        {"format", "boxbench-record"},
-        {"format_version", 1},
+        {"format", record_format},
+        {"format_version", record_format_version},
         {"program", {{"version", program_version}, {"commit", program_commit}, {"build", window_system_build()}}},
         {"workload",
-         {{"version", workload_version},
-          {"boxes", 50001},
-          {"counted", 50000},
-          {"generator", "RANROT-W"},
-          {"seed", 250},
-          {"width", 1000},
-          {"height", 700}}},
+         {{"version", workload::version},
+          {"boxes", workload::boxes},
+          {"counted", workload::counted_frames},
+          {"generator", workload::generator},
+          {"seed", workload::seed},
+          {"width", workload::width},
+          {"height", workload::height}}},
         {"runs", all_runs},
         {"summary", summary_value(summary)},
         {"conditions", read_conditions()}};
     return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-}
-
-bool write_whole_file(const std::string& path, const std::string& text, std::string& error) {
-    if (path == "-") {
-        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-        if (!written) error = std::strerror(errno);
-        return written;
-    }
-    const std::string partial = path + ".partial";
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    written = std::fflush(file) == 0 && written;
-    if (!written) error = std::strerror(errno);
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        error = std::strerror(errno);
-    }
-    if (written && !replace(partial, path, error)) written = false;
-    if (!written) std::remove(partial.c_str());
-    return written;
 }

@@ -1,6 +1,7 @@
 // The record of an invocation (--json): what each run measured, their
 // summary, and the conditions they ran under, as docs/record.schema.json
-// describes it and docs/results.md explains it.
+// describes it and docs/results.md explains it. It is written whole by
+// record/whole_file.h, where boxbench compare writes its page too.
 #pragma once
 
 #include <string>
@@ -28,8 +29,3 @@ std::vector<RunRate> rates_of(const std::vector<RunResult>& runs);
 // now; every string in it is valid JSON whatever bytes the system gave
 // (invalid UTF-8 is replaced).
 std::string record_text(const std::vector<RunResult>& runs, const Summary& summary);
-
-// Writes `text` to `path` whole or not at all: a temporary file beside it,
-// then renamed over it; "-" is standard output. False, with `error` saying
-// what went wrong in the system's words, when it could not.
-bool write_whole_file(const std::string& path, const std::string& text, std::string& error);

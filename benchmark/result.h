@@ -8,8 +8,8 @@
 // unsigned difference, right across 2^31 and the wrap at 2^32.
 double elapsed_ms(std::int32_t start, std::int32_t end);
 
-// Frames per second. The formula counts 50,000 frames although 50,001 run,
-// which keeps results comparable with every other build of this benchmark.
+// Frames per second: workload::counted_frames over the seconds, one frame
+// fewer than are drawn (workload/workload.h says why).
 // 0 ms is not guarded: the rate is then infinite.
 double frame_rate(std::int32_t start, std::int32_t end);
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/platform.h"
+#include "platform/shared/format.h"
 
 double median_interval_coverage(int n, int k) {
     // P(Binomial(n, 1/2) <= k - 1), summed from the first term upward.

@@ -1,14 +1,17 @@
-# X11 and Wayland in one binary: each backend fills its table of
+# X11, Wayland and memory in one binary: each backend fills its table of
 # operations in its own namespace (x11::window_system,
-# wayland::window_system); platform/window_systems.cpp chooses one at start.
+# wayland::window_system, memory::window_system); platform/window_systems.cpp
+# chooses one at start.
 # The machine's side of a record, the same under both.
-add_library(boxbench_linux_machine STATIC platform/linux_machine.cpp)
+add_library(boxbench_linux_machine STATIC platform/shared/linux_machine.cpp)
 target_link_libraries(boxbench_linux_machine PUBLIC boxbench_core)
 include(cmake/x11.cmake)
 include(cmake/wayland.cmake)
-set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11)
+include(cmake/memory.cmake)
+set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11 boxbench_memory)
 # boxbench compare: records side by side (compare/), a command of the
-# Linux program; the page it writes uses the record's whole-file writer.
+# Linux program. It reads records through record/ and writes its page with
+# the record's whole-file writer; it depends on nothing of the run.
 add_library(boxbench_compare STATIC compare/bootstrap.cpp compare/compare.cpp compare/conditions.cpp
-  compare/fields.cpp compare/page.cpp compare/record_file.cpp compare/table.cpp compare/text.cpp)
-target_link_libraries(boxbench_compare PUBLIC boxbench_core boxbench_json boxbench_run)
+  compare/fields.cpp compare/page.cpp compare/record_file.cpp compare/table.cpp record/read.cpp record/text.cpp)
+target_link_libraries(boxbench_compare PUBLIC boxbench_core boxbench_json boxbench_record)

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/record.h"
 #include "conditions.h"
 #include "page.h"
+#include "record/read.h"
+#include "record/text.h"
+#include "record/whole_file.h"
 #include "record_file.h"
 #include "table.h"
-#include "text.h"
 
 namespace {
 
@@ -86,7 +87,9 @@ int compare_records(int argc, char** argv) {
                           " of workload " + std::to_string(r.workload_version));
 
     const std::vector<Row> rows = table_rows(records);
-    const std::vector<std::string> differing = differing_conditions(records);
+    std::vector<std::vector<Condition>> conditions;
+    for (const ComparedRecord& r : records) conditions.push_back(r.conditions);
+    const std::vector<std::string> differing = differing_conditions(conditions);
     std::string text = table_text(rows) + "\n";
     if (differing.empty()) text += "conditions: the same in every record\n";
     for (const std::string& line : differing) text += line + "\n";

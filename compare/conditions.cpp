@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "text.h"
+#include "record/text.h"
 
 namespace {
 
@@ -139,7 +139,7 @@ std::string or_not_applicable(const std::string& words) { return words.empty() ?
 
 }  // namespace
 
-void describe_conditions(const Field& top, ComparedRecord& record) {
+Described describe_conditions(const Field& top) {
     const Field program = member(top, "program");
     const Field conditions = member(top, "conditions");
     const Field ws = member(conditions, "window_system");
@@ -155,12 +155,14 @@ void describe_conditions(const Field& top, ComparedRecord& record) {
     } else if (name == "browser") {
         w = web_words(ws);
     } else {
-        throw NotARecord("at " + ws.place + "/name: " + shown(ws.value["name"]) +
-                         " is no window system boxbench knows");
+        // A window system this boxbench has no words of its own for (the
+        // memory backend, or a later one's record): its name, and "-" for
+        // the conditions of the others.
+        w.window_system = printable(name, 30);
+        w.ran_on = w.window_system;
     }
-    record.ran_on = w.ran_on;
     const auto cpus = integer_or_null(member(machine, "cpu_count"));
-    record.conditions = {
+    return {w.ran_on, {
         {"build", printable(text_of(member(program, "build")))},
         {"version", printable(text_of(member(program, "version")))},
         {"commit", printable(text_of(member(program, "commit")))},
@@ -181,19 +183,18 @@ void describe_conditions(const Field& top, ComparedRecord& record) {
         {"os", or_unknown(text_or_null(member(machine, "os")))},
         {"kernel", or_unknown(text_or_null(member(machine, "kernel")))},
         {"measured (UTC)", printable(text_of(member(conditions, "time_utc")))},
-    };
+    }};
 }
 
-std::vector<std::string> differing_conditions(const std::vector<ComparedRecord>& records) {
+std::vector<std::string> differing_conditions(const std::vector<std::vector<Condition>>& each) {
     std::vector<std::string> lines;
-    if (records.empty()) return lines;
-    for (std::size_t c = 0; c < records[0].conditions.size(); ++c) {
+    if (each.empty()) return lines;
+    for (std::size_t c = 0; c < each[0].size(); ++c) {
         bool differs = false;
-        for (const ComparedRecord& r : records)
-            differs = differs || r.conditions[c].value != records[0].conditions[c].value;
+        for (const std::vector<Condition>& conditions : each) differs = differs || conditions[c].value != each[0][c].value;
         if (!differs) continue;
-        std::string line = records[0].conditions[c].label + ": ";
-        for (std::size_t r = 0; r < records.size(); ++r) line += (r ? " / " : "") + records[r].conditions[c].value;
+        std::string line = each[0][c].label + ": ";
+        for (std::size_t r = 0; r < each.size(); ++r) line += (r ? " / " : "") + each[r][c].value;
         lines.push_back(line);
     }
     return lines;

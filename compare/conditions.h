@@ -7,12 +7,24 @@
 #include <vector>
 
 #include "fields.h"
-#include "record_file.h"
 
-// Fills record.ran_on and record.conditions from the record's "program"
-// and "conditions"; throws NotARecord for a field of the wrong type.
-void describe_conditions(const Field& top, ComparedRecord& record);
+// A condition the runs ran under, in the words the comparison prints:
+// "window manager", "Openbox". Every record has every label, in the same
+// order, with "-" where it does not apply to its window system.
+struct Condition {
+    std::string label;
+    std::string value;
+};
 
-// The conditions that are not the same in every record, one line each:
-// "window manager: Openbox / none".
-std::vector<std::string> differing_conditions(const std::vector<ComparedRecord>& records);
+struct Described {
+    std::string ran_on;  // "X11 on Xvfb, Openbox"
+    std::vector<Condition> conditions;
+};
+
+// What a record ran on, from its "program" and "conditions"; throws
+// NotARecord for a field of the wrong type.
+Described describe_conditions(const Field& top);
+
+// The conditions that are not the same in every record (each record's
+// list, in the records' order), one line each: "window manager: Openbox / none".
+std::vector<std::string> differing_conditions(const std::vector<std::vector<Condition>>& each);

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "text.h"
+#include "record/text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "record_file.h"
+#include "record/read.h"
 
 using Json = nlohmann::json;
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/platform.h"
-#include "text.h"
+#include "platform/shared/format.h"
+#include "record/text.h"
 
 namespace {
 

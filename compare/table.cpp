@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/platform.h"
-#include "text.h"
+#include "platform/shared/format.h"
+#include "record/text.h"
 
 namespace {
 

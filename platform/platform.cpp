@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -15,70 +16,89 @@
 namespace {
 
 #if defined(BOXBENCH_ONE_WINDOW_SYSTEM)
-constexpr const WindowSystem& active = build_window_system;
-void choose() {}
+constexpr const WindowSystem* active = &build_window_system;
+bool chosen = false;
+void keep(const WindowSystem*) { chosen = true; }
 #else
-// Set once by start_platform(), before any other operation. A copy, not a
-// pointer: each call then loads its function straight from here.
-WindowSystem active;
-void choose() { active = choose_window_system(); }
+// Set once, before any other operation. A copy, not a pointer: each call
+// then loads its function straight from here. A table has no empty state
+// (window_system.h), so the copy waits in an optional.
+std::optional<WindowSystem> active;
+bool chosen = false;
+void keep(const WindowSystem* table) {
+    active.emplace(*table);
+    chosen = true;
+}
 #endif
 
 }  // namespace
 
+std::string window_system_names() { return candidate_names(); }
+
+bool is_window_system(const std::string& name) { return is_candidate(name); }
+
+bool choose_window_system(const std::string& named, std::string& why) {
+    const WindowSystem* table = pick_window_system(named, why);
+    if (table) keep(table);
+    return table != nullptr;
+}
+
 void start_platform() {
-    choose();
-    active.start_platform();
+    if (!chosen) {
+        std::string why;
+        keep(pick_window_system("", why));
+    }
+    active->start_platform();
 }
 
 void open_window(int number, int x, int y, int width, int height, const char* title, WindowStyle style) {
-    active.open_window(number, x, y, width, height, title, style);
+    active->open_window(number, x, y, width, height, title, style);
 }
 
 std::int32_t read_ticks() {
     std::int32_t ticks = 0;
-    note_tick_reading(active.read_ticks(ticks));
+    note_tick_reading(active->read_ticks(ticks));
     return ticks;
 }
 
-int dispatch_event() { return active.dispatch_event(); }
+int dispatch_event() { return active->dispatch_event(); }
 
-void begin_drawing(int number) { active.begin_drawing(number); }
+void begin_drawing(int number) { active->begin_drawing(number); }
 
 void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
-    active.fill_box(x, y, width, height, colour);
+    active->fill_box(x, y, width, height, colour);
 }
 
-void end_drawing() { frames.handed_over += active.end_drawing(); }
+void end_drawing() { frames.handed_over += active->end_drawing(); }
 
-void close_window(int number) { active.close_window(number); }
+void close_window(int number) { active->close_window(number); }
 
 void show_message(const char* title, const char* text) {
     const std::string mark = result_mark();
     const std::string full = mark.empty() ? std::string(text) : std::string(text) + "\n" + mark;
     // Nothing on screen showed the result, or nobody saw it go: keep it.
-    if (!active.show_message(title, full.c_str())) active.write_error(text);
-    if (!mark.empty()) active.write_error(mark.c_str());
+    if (!active->show_message(title, full.c_str())) active->write_error(text);
+    if (!mark.empty()) active->write_error(mark.c_str());
 }
 
 Conditions read_conditions() {
-    Conditions window_system = {{"name", active.name}};
+    Conditions window_system = {{"name", active->name.text}};
     Conditions machine = Conditions::object();
-    active.read_conditions(window_system, machine);
+    active->read_conditions(window_system, machine);
     char utc[32] = "";
     const std::time_t now = std::time(nullptr);
     if (const std::tm* t = std::gmtime(&now)) std::strftime(utc, sizeof utc, "%Y-%m-%dT%H:%M:%SZ", t);
     return {{"window_system", window_system}, {"machine", machine}, {"time_utc", utc}};
 }
 
-const char* window_system_build() { return active.build; }
+const char* window_system_build() { return active->build.text; }
 
-void report_error(const char* line) { active.write_error(line); }
+void report_error(const char* line) { active->write_error(line); }
 
 void end_platform(int exit_code) {
-    for (int number = 0; number < max_windows; ++number) active.close_window(number);
-    const std::string report = failure_report(active.name);
-    if (!report.empty()) active.write_error(report.c_str());
-    active.end_platform(exit_code);
+    for (int number = 0; number < max_windows; ++number) active->close_window(number);
+    const std::string report = failure_report(active->name.text);
+    if (!report.empty()) active->write_error(report.c_str());
+    active->end_platform(exit_code);
     std::exit(exit_code);  // every backend's end_platform ends the process; this only tells the compiler
 }

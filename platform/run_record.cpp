@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "workload/workload.h"
 
 FrameCount frames;
 
@@ -29,7 +30,7 @@ bool run_begun = false;
 
 // Why the run since begin_run() is not complete, or nullptr when it is.
 const char* incompleteness() {
-    const bool complete = tick_readings == 2 && !stopped && frames.handed_over == frames_per_run;
+    const bool complete = tick_readings == 2 && !stopped && frames.handed_over == workload::boxes;
     if (complete) return nullptr;
     // Where no frame reached a window, what went wrong with the window says
     // more than what went wrong after it.
@@ -90,7 +91,7 @@ std::string run_mark() {
     const std::string tail = outcome.reason + "; the rate above is not a measurement";
     if (outcome.frames_drawn == 0) return "boxbench: nothing was drawn: " + tail;
     return "boxbench: drawing stopped at frame " + std::to_string(outcome.stop_frame) + " of " +
-           std::to_string(frames_per_run) + ": " + tail;
+           std::to_string(workload::boxes) + ": " + tail;
 }
 
 std::string result_mark() {

@@ -1,12 +1,57 @@
-// The choice of the Linux binary between its two window systems (see
-// window_systems.h).
+// The choice among this build's window systems (see window_systems.h).
 #include "platform/window_systems.h"
 
-#if !defined(BOXBENCH_ONE_WINDOW_SYSTEM)
+#include "platform/shared/standard_error.h"
+
+#if defined(BOXBENCH_ONE_WINDOW_SYSTEM)
+namespace {
+Probed always_ready(std::string&) { return Probed::ready; }
+constexpr Candidate candidates[] = {{&build_window_system, always_ready, false}};
+}  // namespace
+#else
+#include "platform/memory/window_system.h"
 #include "platform/wayland/window_system.h"
 #include "platform/x11/window_system.h"
 
-const WindowSystem& choose_window_system() {
-    return wayland::connect_to_compositor() ? wayland::window_system : x11::window_system;
-}
+namespace {
+constexpr Candidate candidates[] = {
+    {&wayland::window_system, wayland::connect_to_compositor, false},
+    {&x11::window_system, x11::open_display, false},
+    // A ceiling to compare against, never a way to show the run.
+    {&memory::window_system, memory::probe, true},
+};
+}  // namespace
 #endif
+
+const WindowSystem* pick_window_system(const std::string& named, std::string& why) {
+    if (!named.empty()) {
+        for (const Candidate& c : candidates)
+            if (named == c.table->build.text) return c.probe(why) == Probed::ready ? c.table : nullptr;
+        why = "this build has no such window system";
+        return nullptr;
+    }
+    const Candidate* fallback = nullptr;
+    for (const Candidate& c : candidates) {
+        if (c.only_when_named) continue;
+        // What the one before found unusable is said once it is passed over.
+        if (fallback && !why.empty()) write_standard_error(("boxbench: " + why + "; trying " + c.table->name.text).c_str());
+        fallback = &c;
+        why.clear();
+        const Probed found = c.probe(why);
+        if (found == Probed::ready) return c.table;
+        if (found == Probed::absent) why.clear();
+    }
+    return fallback->table;
+}
+
+std::string candidate_names() {
+    std::string names;
+    for (const Candidate& c : candidates) names += (names.empty() ? "" : ", ") + std::string(c.table->build.text);
+    return names;
+}
+
+bool is_candidate(const std::string& name) {
+    for (const Candidate& c : candidates)
+        if (name == c.table->build.text) return true;
+    return false;
+}

@@ -139,10 +139,14 @@ class RowStatistics(unittest.TestCase):
         self.assertIn("only 4 of 6 pairs complete (at least 6 needed)", s["pairs"]["too_few"])
 
     def test_shares_of_the_limit(self):
-        rows = [{"key": "memory", "not_run": "", "statistics": {"memory": {"median": 200.0}}},
-                {"key": "xvfb", "not_run": "", "statistics": {"program": {"median": 50.0}}}]
-        stats.add_shares_of_limit(rows)
-        self.assertAlmostEqual(rows[1]["statistics"]["share_of_limit"], 0.25)
+        # The limit is the memory row's floor, bench/pixman_limit; older
+        # results had it as the row's only case.
+        for limit in ({"floor": {"median": 200.0}, "program": {"median": 198.0}}, {"memory": {"median": 200.0}}):
+            with self.subTest(list(limit)):
+                rows = [{"key": "memory", "not_run": "", "statistics": limit},
+                        {"key": "xvfb", "not_run": "", "statistics": {"program": {"median": 50.0}}}]
+                stats.add_shares_of_limit(rows)
+                self.assertAlmostEqual(rows[1]["statistics"]["share_of_limit"], 0.25)
 
 
 class Reading(unittest.TestCase):

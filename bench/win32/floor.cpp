@@ -15,7 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/ranrot.h"
+#include "workload/ranrot.h"
+#include "workload/workload.h"
 
 namespace {
 
@@ -46,9 +47,9 @@ int main() {
     window_class.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
     window_class.lpszClassName = "boxbench.floor";
     RegisterClassExA(&window_class);
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - 1000) / 2;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - 700) / 2;
-    const HWND window = CreateWindowExA(0, "boxbench.floor", "Vindarel", WS_POPUP, left, top, 1000, 700, nullptr,
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - workload::width) / 2;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - workload::height) / 2;
+    const HWND window = CreateWindowExA(0, "boxbench.floor", "Vindarel", WS_POPUP, left, top, workload::width, workload::height, nullptr,
                                         nullptr, instance, nullptr);
     ShowWindow(window, SW_SHOWNORMAL);
     // Painted before the frames, as boxbench's window is: otherwise its
@@ -57,8 +58,8 @@ int main() {
 
     const DWORD start = GetTickCount();
     Ranrot generator;
-    ranrot_seed(generator, 250);
-    for (int frame = 0; frame <= 50000; ++frame) {
+    ranrot_seed(generator, workload::seed);
+    for (int frame = 0; frame < workload::boxes; ++frame) {
         MSG msg;
         if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE | PM_NOYIELD)) {
             TranslateMessage(&msg);
@@ -67,15 +68,11 @@ int main() {
         const HDC dc = GetDC(window);
         const HGDIOBJ old_pen = SelectObject(dc, GetStockObject(BLACK_PEN));
         const HGDIOBJ old_brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
-        const int blue = ranrot_draw(generator, 255);
-        const int green = ranrot_draw(generator, 255);
-        const int red = ranrot_draw(generator, 255);
-        const int height = ranrot_draw(generator, 400);
-        const int width = ranrot_draw(generator, 400);
-        const int y = ranrot_draw(generator, 700);
-        const int x = ranrot_draw(generator, 1000);
+        const workload::Box box = workload::next_box([&](std::int32_t bound) { return ranrot_draw(generator, bound); });
+        const int x = box.x, y = box.y, width = box.width, height = box.height;
         // No box of the run is 1 x 1 or black, so every one takes this path.
-        const COLORREF colour = RGB(red, green, blue);
+        // 0x00BBGGRR is already a COLORREF.
+        const COLORREF colour = box.colour;
         const HPEN pen = CreatePen(PS_SOLID, 1, colour);
         const HBRUSH brush = CreateSolidBrush(colour);
         const HGDIOBJ stock_pen = SelectObject(dc, pen);
@@ -94,7 +91,7 @@ int main() {
     DestroyWindow(window);
     UnregisterClassA("boxbench.floor", instance);
 
-    const double rate = 50000.0 / (static_cast<double>(end - start) / 1000.0);
+    const double rate = workload::counted_frames / (static_cast<double>(end - start) / 1000.0);
     char text[64];
     std::snprintf(text, sizeof text, "avg-FPS =  %.1f FPS", static_cast<double>(static_cast<float>(rate)));
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

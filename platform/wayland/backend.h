@@ -16,9 +16,9 @@
 #include <string>
 
 #include "buffer.h"
-#include "platform/clock.h"
+#include "platform/shared/clock.h"
 #include "platform/platform.h"
-#include "platform/rect.h"
+#include "platform/shared/rect.h"
 #include "platform/run_record.h"
 #include "wayland-xdg-decoration-client-protocol.h"
 #include "wayland-xdg-shell-client-protocol.h"

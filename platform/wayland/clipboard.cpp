@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "backend.h"
-#include "platform/text_encoding.h"
+#include "platform/shared/text_encoding.h"
 
 namespace wayland {
 

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "backend.h"
 #include "input.h"
@@ -247,14 +249,20 @@ bool roundtrip(int timeout_ms) {
 }
 
 
-bool connect_to_compositor() {
+Probed connect_to_compositor(std::string& why) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
-    if (!name || !*name) return false;
+    if (!name || !*name) {
+        why = "WAYLAND_DISPLAY is not set";
+        return Probed::absent;
+    }
     // A write to a compositor that has gone must not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     wl_log_set_handler_client(on_wayland_log);
     conn.display = wl_display_connect(nullptr);
-    if (!conn.display) return false;
+    if (!conn.display) {
+        why = "no compositor answers at WAYLAND_DISPLAY=" + std::string(name) + ": " + std::strerror(errno);
+        return Probed::absent;
+    }
     conn.compositor_process = compositor_process();
     conn.registry = wl_display_get_registry(conn.display);
     wl_registry_add_listener(conn.registry, &registry_listener, nullptr);
@@ -262,14 +270,14 @@ bool connect_to_compositor() {
     // of those just bound (the output's mode and scale, the seat's devices).
     roundtrip(globals_timeout_ms);
     roundtrip(globals_timeout_ms);
-    if (conn.compositor && conn.shm && conn.wm_base) return true;
-    // This compositor cannot show the run's window: X11 may still (through
-    // DISPLAY), or the run goes on as with no display at all.
-    std::fprintf(stderr, "boxbench: the Wayland compositor \"%s\" lacks %s; trying X11\n", name,
-                 !conn.compositor ? "wl_compositor 4" : !conn.shm ? "wl_shm" : "xdg_wm_base");
+    if (conn.compositor && conn.shm && conn.wm_base) return Probed::ready;
+    // This compositor cannot show the run's window: another window system
+    // may still, or the run goes on as with no display at all.
+    why = "the Wayland compositor \"" + std::string(name) + "\" lacks " +
+          (!conn.compositor ? "wl_compositor 4" : !conn.shm ? "wl_shm" : "xdg_wm_base");
     wl_display_disconnect(conn.display);
     conn = Connection{};
-    return false;
+    return Probed::unusable;
 }
 
 // connect_to_compositor(), which chose this backend, did the starting.

@@ -11,7 +11,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include "backend.h"
-#include "platform/event_queue.h"
+#include "platform/shared/event_queue.h"
 #include "platform/platform.h"
 
 namespace wayland {

@@ -2,7 +2,7 @@
 // through fontconfig and FreeType) into one shm buffer at the output's
 // scale: a text area, a band with one OK button, Ctrl+C to copy it all.
 // Its sizes, words and input rules are the shared ones of
-// platform/message_box_layout.h, message_box_text.h and message_box_input.h;
+// platform/shared/message_box_layout.h, message_box_text.h and message_box_input.h;
 // this file measures, draws and talks to the compositor. Steps as in the X11
 // box: lay out, create, wait for the first configure, loop, destroy; destroy
 // always runs and frees what was made.
@@ -21,11 +21,11 @@
 #include "backend.h"
 #include "clipboard.h"
 #include "input.h"
-#include "platform/message_box_input.h"
-#include "platform/message_box_layout.h"
-#include "platform/message_box_text.h"
+#include "platform/shared/message_box_input.h"
+#include "platform/shared/message_box_layout.h"
+#include "platform/shared/message_box_text.h"
 #include "platform/platform.h"
-#include "platform/text_encoding.h"
+#include "platform/shared/text_encoding.h"
 
 namespace wayland {
 

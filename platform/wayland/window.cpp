@@ -8,8 +8,8 @@
 
 #include "backend.h"
 #include "input.h"
-#include "platform/event_queue.h"
-#include "platform/text_encoding.h"
+#include "platform/shared/event_queue.h"
+#include "platform/shared/text_encoding.h"
 
 namespace wayland {
 

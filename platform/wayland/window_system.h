@@ -2,19 +2,21 @@
 // windows, wl_shm buffers filled with pixman, cairo for the result box.
 #pragma once
 
+#include <string>
+
 #include "backend.h"
-#include "platform/standard_error.h"
+#include "platform/shared/standard_error.h"
+#include "platform/window_systems.h"
 
 namespace wayland {
 
 // Connects to the compositor named by WAYLAND_DISPLAY and binds its
-// globals, keeping the connection for the run; false when the variable is
-// unset or empty, no compositor answers, or it lacks wl_compositor 4,
-// wl_shm or xdg_wm_base (which it says on standard error). Unlike
-// libwayland's own default, an unset variable does not mean "wayland-0":
-// a program started from an X session with no compositor around must not
-// find one by accident.
-bool connect_to_compositor();
+// globals, keeping the connection for the run; absent when the variable is
+// unset or empty or no compositor answers, unusable when it lacks
+// wl_compositor 4, wl_shm or xdg_wm_base. Unlike libwayland's own default,
+// an unset variable does not mean "wayland-0": a program started from an
+// X session with no compositor around must not find one by accident.
+Probed connect_to_compositor(std::string& why);
 
 inline constexpr WindowSystem window_system = {
     .name = "Wayland",
@@ -29,7 +31,7 @@ inline constexpr WindowSystem window_system = {
     .close_window = close_window,          // window.cpp
     .show_message = show_message,          // message_box.cpp
     .read_conditions = read_conditions,    // conditions.cpp
-    .write_error = write_standard_error,   // platform/standard_error.cpp
+    .write_error = write_standard_error,   // platform/shared/standard_error.cpp
     .end_platform = end_platform,          // display.cpp
 };
 

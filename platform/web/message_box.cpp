@@ -1,6 +1,6 @@
 // The modal result box: a native <dialog>, so the browser gives it the top
 // layer, modality and the focus. Its sizes, copy text and input rules are
-// the shared ones (platform/message_box_layout.h, message_box_text.h and
+// the shared ones (platform/shared/message_box_layout.h, message_box_text.h and
 // message_box_input.h), at the density of the
 // browser's devicePixelRatio; this file measures, builds the dialog and
 // passes it the page's keys and pointer. Steps: lay out, show, wait until
@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "backend.h"
-#include "platform/message_box_input.h"
-#include "platform/message_box_layout.h"
-#include "platform/message_box_text.h"
-#include "platform/text_encoding.h"
+#include "platform/shared/message_box_input.h"
+#include "platform/shared/message_box_layout.h"
+#include "platform/shared/message_box_text.h"
+#include "platform/shared/text_encoding.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <emscripten.h>
 
 #include "backend.h"
-#include "platform/event_queue.h"
+#include "platform/shared/event_queue.h"
 
 namespace web {
 

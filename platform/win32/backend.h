@@ -24,10 +24,6 @@ WindowSlot* open_slot(int number);
 // Ends the drawing context if it is on `window`, which is about to go.
 void end_drawing_on(HWND window);
 
-// The system's text for error `code`, without its line break, in `text`;
-// false where the system has none.
-bool describe_error(DWORD code, char (&text)[300]);
-
 // "CALL failed with error N (the system's text for it)", in `text`.
 void describe_failed_call(const char* call, DWORD code, char (&text)[400]);
 

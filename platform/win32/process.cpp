@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "backend.h"
+#include "platform/shared/windows_error.h"
 
 namespace win32 {
 
@@ -25,18 +26,9 @@ struct ConsoleAtStart {
 
 }  // namespace
 
-bool describe_error(DWORD code, char (&text)[300]) {
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                  sizeof text, nullptr);
-    // The system's texts end in a line break; the report adds its own.
-    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ')) --length;
-    text[length] = '\0';
-    return length > 0;
-}
-
 void describe_failed_call(const char* call, DWORD code, char (&text)[400]) {
     char system_text[300];
-    const bool described = describe_error(code, system_text);
+    const bool described = describe_windows_error(code, system_text);
     std::snprintf(text, sizeof text, "%s failed with error %lu (%s)", call, static_cast<unsigned long>(code),
                   described ? system_text : "no text for this code");
 }

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "backend.h"
-#include "platform/event_queue.h"
+#include "platform/shared/event_queue.h"
 
 namespace win32 {
 

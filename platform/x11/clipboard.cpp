@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "backend.h"
-#include "platform/text_encoding.h"
+#include "platform/shared/text_encoding.h"
 #include "window.h"
 
 namespace x11 {

@@ -13,7 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend.h"
-#include "platform/linux_machine.h"
+#include "platform/shared/linux_machine.h"
 
 namespace x11 {
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "backend.h"
 
@@ -116,20 +117,22 @@ bool wait_for_input(int timeout_ms) {
     return poll(&fd, 1, timeout_ms) > 0;
 }
 
-void start_platform() {
+Probed open_display(std::string& why) {
     // A write to a server that has gone must not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     XSetErrorHandler(on_x_error);
     XSetIOErrorHandler(on_io_error);
     conn.display = XOpenDisplay(nullptr);
-    if (!conn.display) {
-        const char* name = std::getenv("DISPLAY");
-        char why[256];
-        if (name && *name)
-            std::snprintf(why, sizeof why, "cannot open display \"%s\"", name);
-        else
-            std::snprintf(why, sizeof why, "no display: DISPLAY is not set");
-        record_failure(why);
+    if (conn.display) return Probed::ready;
+    const char* name = std::getenv("DISPLAY");
+    why = name && *name ? "cannot open display \"" + std::string(name) + "\"" : "no display: DISPLAY is not set";
+    return Probed::absent;
+}
+
+void start_platform() {
+    std::string why;
+    if (!conn.display && open_display(why) != Probed::ready) {
+        record_failure(why.c_str());
         return;
     }
     XSetIOErrorExitHandler(conn.display, on_io_error_exit, nullptr);

@@ -1,6 +1,6 @@
 // The modal result box, drawn with Xlib and Xft: a text area, a band with
 // one OK button, Ctrl+C to copy it all. Its sizes, words and input rules
-// are the shared ones of platform/message_box_layout.h, message_box_text.h
+// are the shared ones of platform/shared/message_box_layout.h, message_box_text.h
 // and message_box_input.h; this file measures, draws and talks to the
 // server (the window manager through window_manager.h). Steps: lay out, create, wait until mapped,
 // loop, destroy; destroy always runs and frees what was made.
@@ -19,9 +19,9 @@
 #include "backend.h"
 #include "clipboard.h"
 #include "monitor.h"
-#include "platform/message_box_input.h"
-#include "platform/message_box_layout.h"
-#include "platform/message_box_text.h"
+#include "platform/shared/message_box_input.h"
+#include "platform/shared/message_box_layout.h"
+#include "platform/shared/message_box_text.h"
 #include "window.h"
 #include "window_manager.h"
 

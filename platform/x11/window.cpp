@@ -15,8 +15,8 @@
 
 #include "backend.h"
 #include "monitor.h"
-#include "platform/event_queue.h"
-#include "platform/text_encoding.h"
+#include "platform/shared/event_queue.h"
+#include "platform/shared/text_encoding.h"
 #include "window_manager.h"
 
 namespace x11 {

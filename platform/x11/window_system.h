@@ -3,7 +3,7 @@
 #pragma once
 
 #include "backend.h"
-#include "platform/standard_error.h"
+#include "platform/shared/standard_error.h"
 
 namespace x11 {
 
@@ -20,7 +20,7 @@ inline constexpr WindowSystem window_system = {
     .close_window = close_window,          // window.cpp
     .show_message = show_message,          // message_box.cpp
     .read_conditions = read_conditions,    // conditions.cpp
-    .write_error = write_standard_error,   // platform/standard_error.cpp
+    .write_error = write_standard_error,   // platform/shared/standard_error.cpp
     .end_platform = end_platform,          // display.cpp
 };
 

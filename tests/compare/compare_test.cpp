@@ -298,6 +298,32 @@ TEST_F(Compare, TheRatiosIntervalHoldsTheMiddle95PercentOfTheResampledRatios) {
     EXPECT_EQ(row[5], "1.000 (0.500 to 1.500)");
 }
 
+// A window system compare has no words of its own for is compared by its
+// name, "-" standing for the conditions of the others: a real record of
+// the memory backend, and one of a window system no boxbench has yet.
+TEST_F(Compare, RecordsOfWindowSystemsItHasNoWordsForAreComparedByName) {
+    Made memory;
+    memory.path = records().dir + "/memory.json";
+    memory.runs = 2;
+    ASSERT_EQ(record_runs({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"BOXBENCH_WINDOW_SYSTEM", "memory"}}, memory),
+              "");
+    const std::string later = copy_of(x11.path, "later.json", [](Json& record) {
+        record["program"]["build"] = "quartz";
+        record["conditions"]["window_system"] = {{"name", "Quartz"}, {"backing_scale", 2}};
+    });
+    const Outcome o = compare({x11.path, memory.path, later});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    const std::vector<std::string> second = row_of(o.out, memory.path), third = row_of(o.out, later);
+    ASSERT_EQ(second.size(), 6u) << o.out;
+    ASSERT_EQ(third.size(), 6u) << o.out;
+    EXPECT_EQ(second[1], "memory");
+    EXPECT_EQ(second[2], memory.printed_median);
+    EXPECT_EQ(third[1], "Quartz");
+    EXPECT_NE(o.out.find("\nwindow system: X11 on Xvfb / memory / Quartz\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nwindow manager: Openbox / - / -\n"), std::string::npos) << o.out;
+}
+
 TEST_F(Compare, ThePageHoldsTheComparisonEscapedAndLoadsNothing) {
     const std::string hostile = copy_of(x11.path, "hostile.json", [](Json& record) {
         record["conditions"]["window_system"]["window_manager"] = "<script>alert(1)</script>";

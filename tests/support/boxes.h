@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/platform.h"
+#include "workload/ranrot.h"
+#include "workload/workload.h"
 
 struct Box {
     int x, y, width, height;
@@ -35,7 +36,7 @@ inline std::vector<Box> run_boxes() {
 inline std::vector<std::uint32_t> render_boxes(const std::vector<Box>& boxes, int width, int height) {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, 0xf0f0f0u);
     for (const Box& b : boxes) {
-        const std::uint32_t colour = compose_colour(b.red, b.green, b.blue);
+        const std::uint32_t colour = workload::compose_colour(b.red, b.green, b.blue);
         const int right = b.x + b.width < width ? b.x + b.width : width;
         const int bottom = b.y + b.height < height ? b.y + b.height : height;
         for (int y = b.y; y < bottom; ++y)

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/event_queue.h"
+#include "platform/shared/event_queue.h"
 
 namespace {
 

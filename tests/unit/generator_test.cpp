@@ -1,8 +1,8 @@
 // The generator and the draw order together fix every box of the run.
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
-#include "platform/ranrot.h"
+#include "workload/workload.h"
+#include "workload/ranrot.h"
 #include "tests/support/boxes.h"
 
 namespace {
@@ -94,10 +94,10 @@ TEST(Generator, DrawsStayWithinInclusiveBounds) {
 }
 
 TEST(Colour, RedSitsInTheLowByte) {
-    EXPECT_EQ(compose_colour(59, 53, 254), 59u + 256u * 53u + 65536u * 254u);
-    EXPECT_EQ(compose_colour(255, 0, 0), 0x0000ffu);
-    EXPECT_EQ(compose_colour(0, 0, 255), 0xff0000u);
-    EXPECT_EQ(compose_colour(255, 255, 255), 0xffffffu);
+    EXPECT_EQ(workload::compose_colour(59, 53, 254), 59u + 256u * 53u + 65536u * 254u);
+    EXPECT_EQ(workload::compose_colour(255, 0, 0), 0x0000ffu);
+    EXPECT_EQ(workload::compose_colour(0, 0, 255), 0xff0000u);
+    EXPECT_EQ(workload::compose_colour(255, 255, 255), 0xffffffu);
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/message_box_input.h"
-#include "platform/message_box_layout.h"
+#include "platform/shared/message_box_input.h"
+#include "platform/shared/message_box_layout.h"
 #include "result_at_96.h"
 
 namespace {

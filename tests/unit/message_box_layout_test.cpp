@@ -1,7 +1,7 @@
 // The result box's sizes and places at any density.
 #include <gtest/gtest.h>
 
-#include "platform/message_box_layout.h"
+#include "platform/shared/message_box_layout.h"
 #include "result_at_96.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/message_box_text.h"
+#include "platform/shared/message_box_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // one-line result, as a backend measures it at 96 dpi.
 #pragma once
 
-#include "platform/message_box_layout.h"
+#include "platform/shared/message_box_layout.h"
 
 // A one-line result at 96 dpi, measured as a 12-pixel sans-serif measures.
 inline message_box::Measured result_at_96() {

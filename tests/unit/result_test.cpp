@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "benchmark/result.h"
-#include "platform/platform.h"
+#include "platform/shared/format.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Latin-1 to UTF-8, for titles and copies.
 #include <gtest/gtest.h>
 
-#include "platform/text_encoding.h"
+#include "platform/shared/text_encoding.h"
 
 namespace {
 

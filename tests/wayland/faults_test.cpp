@@ -255,11 +255,12 @@ struct Choice {
     bool compositor;
     bool x_server;
     const char* wayland_display;  // "socket": the compositor's; else literally this; nullptr: unset
-    enum { wayland, x11, neither, xwayland } expected;
+    enum { wayland, x11, neither, xwayland, refused } expected;
     // weston with this shell in place of sway: fullscreen-shell.so offers
     // no xdg_wm_base.
     const char* weston_shell = nullptr;
     const char* stderr_mentions = nullptr;
+    const char* named = nullptr;  // --window-system's value; none where null
 };
 
 void PrintTo(const Choice& c, std::ostream* os) { *os << c.name; }
@@ -293,6 +294,7 @@ TEST_P(BackendChoice, WindowAppearsWhereTheEnvironmentPoints) {
     else
         argv.push_back("--unset=WAYLAND_DISPLAY");
     argv.push_back(built_binary("boxbench"));
+    if (c.named) argv.insert(argv.end(), {"--window-system", c.named});
     Environment environment = compositor ? compositor->client_environment() : Environment{};
     environment.push_back({"DISPLAY", x ? x->name() : compositor ? compositor->x_display() : ""});
     Process run(argv, environment);
@@ -317,6 +319,19 @@ TEST_P(BackendChoice, WindowAppearsWhereTheEnvironmentPoints) {
         ASSERT_TRUE(x->wait_for_focus(box, 10s));
         x->run({"xdotool", "key", "Return"});
     }
+    // Named, it alone is tried: nothing runs, one line says why.
+    if (c.expected == Choice::refused) {
+        ASSERT_TRUE(run.wait(30s)) << "a refusal must end at once";
+        EXPECT_EQ(run.exit_code(), 2);
+        EXPECT_TRUE(std::regex_match(run.errors(), std::regex(std::string("boxbench: --window-system ") + c.named + ": " +
+                                                              c.stderr_mentions + "\n")))
+            << run.errors();
+        EXPECT_EQ(run.output(), "");
+        if (x) {
+            EXPECT_EQ(x->wait_for_window("Vindarel", 0ms), static_cast<Window>(None));
+        }
+        return;
+    }
     ASSERT_TRUE(run.wait(120s)) << "the run must end by itself";
     EXPECT_EQ(run.exit_code(), 0);
     EXPECT_EQ(std::regex_search(run.errors(), result_line), c.expected == Choice::neither) << run.errors();
@@ -337,7 +352,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Choice{"CompositorWithoutXdgShellGivesX11", true, true, "socket", Choice::x11,
                              "fullscreen-shell.so", "lacks xdg_wm_base; trying X11\n"},
                       Choice{"CompositorWithoutXdgShellAndNoXServer", true, false, "socket", Choice::neither,
-                             "fullscreen-shell.so", "lacks xdg_wm_base; trying X11\navg-FPS =  "}),
+                             "fullscreen-shell.so", "lacks xdg_wm_base; trying X11\navg-FPS =  "},
+                      Choice{"NamedX11BesideACompositorGivesX11", true, true, "socket", Choice::x11, nullptr, nullptr,
+                             "x11"},
+                      Choice{"NamedWaylandWithoutXdgShellIsRefusedThoughX11Answers", true, true, "socket",
+                             Choice::refused, "fullscreen-shell.so", "the Wayland compositor \"[^\"]+\" lacks xdg_wm_base",
+                             "wayland"},
+                      Choice{"NamedWaylandWhereNoCompositorAnswersIsRefused", false, true, "/nonexistent/wayland-9",
+                             Choice::refused, nullptr,
+                             "no compositor answers at WAYLAND_DISPLAY=/nonexistent/wayland-9: No such file or directory",
+                             "wayland"}),
     [](const ::testing::TestParamInfo<Choice>& info) { return info.param.name; });
 
 }  // namespace

@@ -47,9 +47,9 @@ async function download(page) {
   return readFile(join(downloads, 'boxbench-record.json'));
 }
 
-test('?runs=2: two runs, one box after them, then the record on the clipboard and as a download', async () => {
+test('?runs=2&window-system=web: two runs, one box after them, then the record on the clipboard and as a download', async () => {
   const { page, seen } = await newTab(browser);
-  const outcome = await openRun(page, server.url + '?runs=2');
+  const outcome = await openRun(page, server.url + '?runs=2&window-system=web');
   assert.ok(outcome.box, `no box: ${JSON.stringify(outcome)}`);
   assert.match(outcome.box.lines[0], resultLine);
   const shown = await page.evaluate(() => ({
@@ -82,11 +82,14 @@ test('?runs=2: two runs, one box after them, then the record on the clipboard an
   await page.close();
 });
 
-for (const runs of ['0', '101', 'x']) {
-  test(`?runs=${runs} runs nothing, and the page and the console say why`, async () => {
+const refused = [
+  ...['0', '101', 'x'].map(runs => [`runs=${runs}`, `boxbench: --runs takes a whole number from 1 to 100, not "${runs}"`]),
+  ['window-system=x11', 'boxbench: --window-system names no window system of this build: "x11"; it takes web'],
+];
+for (const [parameter, why] of refused) {
+  test(`?${parameter} runs nothing, and the page and the console say why`, async () => {
     const { page, seen } = await newTab(browser);
-    const outcome = await openRun(page, server.url + '?runs=' + runs);
-    const why = `boxbench: --runs takes a whole number from 1 to 100, not "${runs}"`;
+    const outcome = await openRun(page, server.url + '?' + parameter);
     assert.ok(outcome.line?.startsWith(why + '\n'), `the page says: ${JSON.stringify(outcome)}`);
     assert.match(outcome.line, /^usage: boxbench .*--runs N/m);
     assert.ok(seen.console.includes(why), `the console has: ${JSON.stringify(seen.console)}`);

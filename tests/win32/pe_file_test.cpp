@@ -509,6 +509,7 @@ const Allowed allowed_imports[] = {
     {"msvcrt.dll!fputs", 0x0500},
     {"msvcrt.dll!free", 0x0500},
     {"msvcrt.dll!fwrite", 0x0500},
+    {"msvcrt.dll!getenv", 0x0500},
     {"msvcrt.dll!gmtime", 0x0500},
     {"msvcrt.dll!localeconv", 0x0500},
     {"msvcrt.dll!malloc", 0x0500},

@@ -102,6 +102,35 @@ TEST(WindowsScripts, TwoRunsPrintTheirResultsAndReplaceTheRecord) {
     stop_wine();
 }
 
+// The build's one window system answers to its name; another is refused
+// before anything runs, with the name this build has.
+TEST(WindowsScripts, RunsOnItsWindowSystemByNameAndRefusesAnother) {
+    XSession x;
+    ASSERT_TRUE(x.ok());
+    std::vector<std::string> refused = under_wine("boxbench.exe");
+    refused.insert(refused.end(), {"--print", "--window-system", "x11"});
+    Process refusal(refused, x.name());
+    ASSERT_TRUE(refusal.wait(600s)) << "boxbench.exe --window-system x11 still runs after 600 s";
+    EXPECT_EQ(refusal.exit_code(), 2) << refusal.errors();
+    EXPECT_EQ(refusal.output(), "");
+    // The first line, whatever ends it (the console's CR LF under Wine).
+    EXPECT_EQ(refusal.errors().rfind("boxbench: --window-system names no window system of this build: \"x11\"; it "
+                                     "takes win32\r\n",
+                                     0),
+              0u)
+        << refusal.errors();
+
+    std::vector<std::string> named = under_wine("boxbench.exe");
+    named.insert(named.end(), {"--print", "--window-system=win32"});
+    Process run(named, x.name());
+    ASSERT_TRUE(run.wait(600s)) << "boxbench.exe --window-system=win32 still runs after 600 s";
+    EXPECT_EQ(run.exit_code(), 0) << run.errors();
+    const std::vector<std::string> lines = lines_of(run.output());
+    ASSERT_EQ(lines.size(), 2u) << run.output();
+    EXPECT_TRUE(std::regex_match(lines[0], result_line)) << lines[0];
+    stop_wine();
+}
+
 // A console on a terminal (script's) starts boxbench.exe as cmd.exe does
 // on Windows (console_parent.exe): it is given nothing to write to and
 // takes that console.

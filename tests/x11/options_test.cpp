@@ -61,6 +61,8 @@ struct Invocation {
     Record record = Record::none;
     // What the record must say, beside being valid.
     std::function<void(const json& record, XSession* x)> check;
+    // BOXBENCH_WINDOW_SYSTEM's value; unset where null.
+    const char* window_system_variable = nullptr;
 };
 
 void PrintTo(const Invocation& c, std::ostream* os) { *os << c.name; }
@@ -164,6 +166,36 @@ std::vector<Invocation> invocations() {
                    RESULT SUMMARY("1 run") ".*\n",
                    "boxbench: the record could not be written to \"[^\"]*/record.json\": File too large\n$",
                    Record::over_an_old_one_past_a_size_limit, {}});
+    // The window system by name: the one named alone runs, and the record
+    // says which; the memory backend needs no display at all.
+    const auto built_as = [](const char* build, const char* name) {
+        return [build, name](const json& record, XSession*) {
+            EXPECT_EQ(record["program"]["build"], build);
+            EXPECT_EQ(record["conditions"]["window_system"]["name"], name);
+            for (const json& run : record["runs"]) {
+                EXPECT_EQ(run["complete"], true);
+                EXPECT_EQ(run["frames_drawn"], 50001);
+            }
+        };
+    };
+    all.push_back({"WindowSystemX11RunsOnX11", {"--print", "--window-system", "x11"}, Server::openbox, 0,
+                   RESULT SUMMARY("1 run") ".*\n", "", Record::file, built_as("x11", "X11")});
+    all.push_back({"WindowSystemMemoryNeedsNoDisplay", {"--print", "--runs", "2", "--window-system=memory"},
+                   Server::none, 0, RESULT RESULT SUMMARY("2 runs") ".*\n", "", Record::file,
+                   built_as("memory", "memory")});
+    // Its result has no box to go to: standard output takes it.
+    all.push_back({"TheVariableNamesMemoryWhoseResultGoesToStandardOutput", {}, Server::openbox, 0, RESULT, "",
+                   Record::file, built_as("memory", "memory"), "memory"});
+    all.push_back({"TheOptionOverridesTheVariable", {"--print", "--window-system", "x11"}, Server::openbox, 0,
+                   RESULT SUMMARY("1 run") ".*\n", "", Record::file, built_as("x11", "X11"), "memory"});
+    all.push_back({"AnEmptyVariableNamesNone", {"--print"}, Server::openbox, 0, RESULT SUMMARY("1 run") ".*\n", "",
+                   Record::file, built_as("x11", "X11"), ""});
+    // Named, a window system that cannot start runs nothing: one line.
+    all.push_back({"NamedX11WithoutADisplayIsOneLineAndTwo", {"--print", "--window-system", "x11"}, Server::none, 2,
+                   "", "boxbench: --window-system x11: no display: DISPLAY is not set\n$", Record::none, {}});
+    all.push_back({"NamedWaylandWithoutACompositorIsOneLineAndTwo", {"--print"}, Server::openbox, 2, "",
+                   "boxbench: BOXBENCH_WINDOW_SYSTEM=wayland: WAYLAND_DISPLAY is not set\n$", Record::none, {},
+                   "wayland"});
     all.push_back({"Help", {"--help"}, Server::openbox, 0, "usage: boxbench \\[--print\\] [^]*", "", Record::none, {}});
     all.push_back({"Version", {"--version"}, Server::openbox, 0,
                    "boxbench 1\\.0\\.0 \\(commit [0-9a-f]+\\)\nworkload 1: 50,001 boxes \\(50,000 counted\\), "
@@ -176,6 +208,12 @@ std::vector<Invocation> invocations() {
              {"RunsThatAreNoNumberAreRefused", {"--runs", "3x"}, "--runs takes a whole number from 1 to 100, not \"3x\""},
              {"RunsWithoutANumberAreRefused", {"--print", "--runs"}, "--runs needs a value"},
              {"ARecordOnThePrintedStreamIsRefused", {"--print", "--json", "-"}, "--print and --json - would both"},
+             {"AnUnknownWindowSystemIsRefusedWithTheKnownOnes", {"--window-system", "gdi"},
+              "--window-system names no window system of this build: \"gdi\"; it takes wayland, x11, memory"},
+             {"AWindowSystemWithoutANameIsRefused", {"--window-system="},
+              "--window-system names no window system of this build: \"\"; it takes wayland, x11, memory"},
+             {"MemorysResultAndARecordOnStandardOutputAreRefused", {"--window-system", "memory", "--json", "-"},
+              "--json - and the memory window system's result would both"},
          })
         all.push_back({name, arguments, Server::openbox, 2, "",
                        std::string("boxbench: ") + std::regex_replace(line, std::regex("[()\\[\\].+\\\\]"), "\\$&") +
@@ -226,6 +264,13 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
         argv.push_back(record_path);
     }
 
+    // Through env: an empty value is set, where the Environment of a
+    // Process would remove it.
+    if (c.window_system_variable) {
+        std::string variable = "BOXBENCH_WINDOW_SYSTEM=";
+        variable += c.window_system_variable;
+        argv.insert(argv.begin(), {"env", variable});
+    }
     Process run(argv, on_display(x ? x->name() : ""),
                 c.record == Record::over_an_old_one_past_a_size_limit ? disk_room_bytes : -1);
     if (c.server == Server::killed_during_frames) {
@@ -245,7 +290,9 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
     // Refused before anything ran: no window was ever asked for.
     if (c.exit_code == 2) {
         EXPECT_FALSE(std::regex_search(run.errors(), std::regex("avg-FPS =  [0-9]"))) << run.errors();
-        EXPECT_EQ(x->wait_for_window("Vindarel", 0ms), static_cast<Window>(None));
+        if (x) {
+            EXPECT_EQ(x->wait_for_window("Vindarel", 0ms), static_cast<Window>(None));
+        }
     }
     if (c.record == Record::file) {
         EXPECT_EQ(record_problems(record_path), "");

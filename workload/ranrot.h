@@ -19,3 +19,11 @@ inline std::int32_t ranrot_draw(Ranrot& g, std::int32_t bound) {
     const std::uint64_t y = ranrot_step(g);
     return static_cast<std::int32_t>((y * (static_cast<std::uint64_t>(static_cast<std::uint32_t>(bound)) + 1u)) >> 32);
 }
+
+// The process's one generator, the run's.
+
+// Resets it; the draws that follow form one fixed sequence.
+void seed_random(std::int32_t seed);
+
+// A draw in [0, bound], both ends included.
+std::int32_t draw_random(std::int32_t bound);

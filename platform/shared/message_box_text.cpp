@@ -1,5 +1,5 @@
 // The result box's lines, label and copy (see message_box_text.h).
-#include "platform/message_box_text.h"
+#include "message_box_text.h"
 
 namespace message_box {
 

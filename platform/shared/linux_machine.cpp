@@ -1,5 +1,5 @@
 // The machine's side of a Linux record (see linux_machine.h).
-#include "platform/linux_machine.h"
+#include "linux_machine.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>

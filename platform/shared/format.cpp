@@ -1,7 +1,7 @@
-// format_number() of platform.h: printf's own rounding, for the result text.
-#include <cstdio>
+// format_number() (see format.h): printf's own rounding, for the result text.
+#include "format.h"
 
-#include "platform.h"
+#include <cstdio>
 
 std::string format_number(float value, int digits) {
     char buffer[64];

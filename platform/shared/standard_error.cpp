@@ -1,4 +1,4 @@
-#include "platform/standard_error.h"
+#include "standard_error.h"
 
 #include <cstdio>
 

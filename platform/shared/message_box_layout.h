@@ -6,7 +6,7 @@
 // message_box_text.h, what input does in message_box_input.h.
 #pragma once
 
-#include "platform/rect.h"
+#include "rect.h"
 
 namespace message_box {
 

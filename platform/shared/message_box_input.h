@@ -9,7 +9,7 @@
 #include <bitset>
 #include <cstdint>
 
-#include "platform/message_box_layout.h"
+#include "message_box_layout.h"
 
 namespace message_box {
 

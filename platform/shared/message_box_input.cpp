@@ -1,6 +1,6 @@
 // The result box's input rules and its table of keysyms (see
 // message_box_input.h).
-#include "platform/message_box_input.h"
+#include "message_box_input.h"
 
 namespace message_box {
 

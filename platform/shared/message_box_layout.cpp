@@ -1,6 +1,6 @@
 // The result box's layout (see message_box_layout.h): Windows' message
 // box measures, scaled to the density.
-#include "platform/message_box_layout.h"
+#include "message_box_layout.h"
 
 #include <algorithm>
 #include <cmath>

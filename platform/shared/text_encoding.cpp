@@ -1,6 +1,6 @@
 // Latin-1 to UTF-8 (see text_encoding.h): every Latin-1 character is the
 // Unicode code point of the same number.
-#include "platform/text_encoding.h"
+#include "text_encoding.h"
 
 std::string utf8_from_latin1(const char* text) {
     std::string out;

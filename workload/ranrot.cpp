@@ -1,8 +1,6 @@
-// The RANROT generator (see ranrot.h), and the one generator behind
-// seed_random() and draw_random() of platform.h.
+// The RANROT generator (see ranrot.h), and the process's one generator
+// behind seed_random() and draw_random().
 #include "ranrot.h"
-
-#include "platform.h"
 
 namespace {
 

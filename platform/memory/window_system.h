@@ -1,0 +1,33 @@
+// The memory backend's operations as the layer calls them: the run's boxes
+// filled with pixman into a buffer in memory, with no window system, no
+// server and no screen. It gives what the workload costs this machine at
+// the least (`boxbench --window-system memory --print`), the ceiling that
+// numbers from other window systems and other machines are read against.
+// Run only when named: it shows nothing.
+#pragma once
+
+#include <string>
+
+#include "backend.h"
+#include "platform/shared/standard_error.h"
+
+namespace memory {
+
+inline constexpr WindowSystem window_system = {
+    .name = "memory",
+    .build = "memory",
+    .start_platform = start_platform,     // process.cpp
+    .open_window = open_window,           // window.cpp
+    .read_ticks = read_ticks,             // ticks.cpp
+    .dispatch_event = dispatch_event,     // window.cpp
+    .begin_drawing = begin_drawing,       // drawing.cpp
+    .fill_box = fill_box,                 // drawing.cpp
+    .end_drawing = end_drawing,           // drawing.cpp
+    .close_window = close_window,         // window.cpp
+    .show_message = show_message,         // message_box.cpp
+    .read_conditions = read_conditions,   // conditions.cpp
+    .write_error = write_standard_error,  // platform/shared/standard_error.cpp
+    .end_platform = end_platform,         // process.cpp
+};
+
+}  // namespace memory

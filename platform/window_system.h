@@ -1,0 +1,132 @@
+// The contract of a backend, written here once: the WindowSystem table
+// that every backend fills, one line an operation on what it must do.
+// platform/platform.h gives the run the same operations by the same names
+// and says only what the layer adds to them; the docs link here.
+//
+// A backend declares its functions with the types named below
+// (`WindowSystem::FillBox fill_box;` in its own namespace) and fills one
+// constant table by member name (`.fill_box = fill_box,`). Every member is
+// of a type with no default, so a table that leaves one out, or fills one
+// with nullptr, does not compile, on g++ and clang alike
+// (tests/contract/ builds such tables and expects the build to fail).
+// Nothing here exposes a window-system type: windows are small numbers
+// chosen by the caller, colours are 0x00BBGGRR integers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include <nlohmann/json_fwd.hpp>
+
+// How a window is framed. Popup: no caption, no frame, no system menu,
+// centred on the primary screen (the requested position is ignored).
+enum class WindowStyle { popup_centred };
+
+// What dispatch_event() handled. The run ignores these; they exist so the
+// layer can be tested and so a close request is visibly turned into an event.
+enum EventCode : int {
+    event_none = 0,   // nothing was pending
+    event_close = 1,  // the window manager asked a window to close
+    event_input = 2,  // a key, button or pointer event
+    event_other = 3,  // anything else (exposure, configuration, protocol)
+};
+
+// Windows are numbered 0 to max_windows - 1.
+constexpr int max_windows = 8;
+
+// What a record says about where it was measured (read_conditions below,
+// docs/record.schema.json).
+using Conditions = nlohmann::ordered_json;
+
+// A member a table must fill: built only from a function of its type, so
+// that leaving it out is an error, not a null pointer found at run time.
+template <typename Function>
+class Operation;
+
+template <typename Result, typename... Arguments>
+class Operation<Result(Arguments...)> {
+public:
+    // Not explicit: a table fills it by name, `.fill_box = fill_box,`.
+    constexpr Operation(Result (*function)(Arguments...)) : function_(function) {}
+    Operation(std::nullptr_t) = delete;
+
+    Result operator()(Arguments... arguments) const { return function_(arguments...); }
+
+private:
+    Result (*function_)(Arguments...);
+};
+
+// A word a table must give, for the same reason.
+struct Word {
+    constexpr Word(const char* text) : text(text) {}
+    Word(std::nullptr_t) = delete;
+    const char* text;
+};
+
+struct WindowSystem {
+    // Its name for people, in the failure report: "X11", "Wayland", "Win32", "browser".
+    Word name;
+    // Its name for scripts: what --window-system takes and a record's
+    // program.build says: "x11", "wayland", "memory", "win32", "web".
+    Word build;
+
+    // Starts the services of the window system. Never fails: what is missing is recorded (run_record.h) and
+    // every later operation still runs, drawing nothing.
+    using StartPlatform = void();
+    Operation<StartPlatform> start_platform;
+
+    // Opens window `number` with a client area of width x height, clamped to the primary screen, and returns
+    // once it is on screen or a short bounded wait has passed.
+    using OpenWindow = void(int number, int x, int y, int width, int height, const char* title, WindowStyle style);
+    Operation<OpenWindow> open_window;
+
+    // The barrier, then the clock: every drawing request made so far is finished, by a wait that is bounded
+    // and depends on nothing the screen shows; then milliseconds from a monotonic counter wrapping at 2^32 go
+    // into `ticks`. False when the barrier did not complete.
+    using ReadTicks = bool(std::int32_t& ticks);
+    Operation<ReadTicks> read_ticks;
+
+    // Handles at most one pending event, the layer's queue (event_queue.h) first, and never waits; a close
+    // request becomes event_close and never ends the run.
+    using DispatchEvent = int();
+    Operation<DispatchEvent> dispatch_event;
+
+    // Opens a drawing context on window `number` with black pen, brush and front colour, ending any still
+    // open; a missing window gives an empty context.
+    using BeginDrawing = void(int number);
+    Operation<BeginDrawing> begin_drawing;
+
+    // Fills [x, x + width) x [y, y + height) of the context's window in `colour`, outline and interior,
+    // clipped to the window; an empty box draws nothing.
+    using FillBox = void(int x, int y, int width, int height, std::uint32_t colour);
+    Operation<FillBox> fill_box;
+
+    // Hands the context's drawing to the window system, never batched with the next frame's, and releases it;
+    // true only when it was on a window ready to draw.
+    using EndDrawing = bool();
+    Operation<EndDrawing> end_drawing;
+
+    // Destroys window `number`; nothing when it is not open.
+    using CloseWindow = void(int number);
+    Operation<CloseWindow> close_window;
+
+    // Shows a modal box with `text` as it stands (the layer has added any mark) and one OK button, and blocks
+    // until it is dismissed; true only when it was shown and then dismissed.
+    using ShowMessage = bool(const char* title, const char* text);
+    Operation<ShowMessage> show_message;
+
+    // Fills the record's "window_system" (its "name" is set) and "machine" objects, each field read from the
+    // system or null; nothing here may fail the run or end the process.
+    using ReadConditions = void(Conditions& window_system, Conditions& machine);
+    Operation<ReadConditions> read_conditions;
+
+    // Writes one line, without a line break, to standard error or where this system keeps it (the browser's
+    // console).
+    using WriteError = void(const char* line);
+    Operation<WriteError> write_error;
+
+    // Releases the services (the layer has closed the windows and written the failure report) and ends the
+    // process with `exit_code`; never returns.
+    using EndPlatform = void(int exit_code);
+    Operation<EndPlatform> end_platform;
+};
