@@ -42,6 +42,11 @@ struct Desktop {
     bool keeps_copy;
     // The compositor lists its windows to a test (kwin's scripting).
     bool lists_windows;
+    // The run's first frames the row draws: all of them but on mutter,
+    // whose software renderer takes one to four milliseconds a commit
+    // here (the whole run lasted 40 s to over five minutes beside other
+    // tests). The window, its pixels and the box are checked alike.
+    int frames;
 };
 
 void PrintTo(const Desktop& d, std::ostream* os) { *os << d.name; }
@@ -68,13 +73,16 @@ std::string pasted(Compositor& compositor, CompositorKind kind) {
 }
 
 const std::string rule = "---------------------------\n";
-const std::regex box_text(rule + "Benchgmark-Ergebnis\n" + rule + "avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n" + rule +
-                          "OK\n" + rule);
+// The box's copy; `mark`, the line after the result, empty for a whole run.
+std::regex box_text(const std::string& mark) {
+    return std::regex(rule + "Benchgmark-Ergebnis\n" + rule + "avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n" + mark + rule +
+                      "OK\n" + rule);
+}
 
 // One run serves a row's checks: frame_probe --box draws the run's frames,
 // holds the window while the test reads it, then, let go, closes it and
 // shows the result box with the rate of those frames, through the same
-// calls as boxbench. On GNOME the frames alone take a minute or more.
+// calls as boxbench. On GNOME only the run's first 5,000 frames (Desktop::frames).
 TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
     const Desktop& d = GetParam();
     CompositorOptions options;
@@ -93,11 +101,20 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
         EXPECT_EQ(pasted(compositor, d.kind), "") << "the clipboard starts empty";
     }
 
-    const std::vector<std::uint32_t> want = render_boxes(run_boxes(), 1000, 700);
+    std::vector<Box> boxes = run_boxes();
+    boxes.resize(d.frames);
+    const std::vector<std::uint32_t> want = render_boxes(boxes, 1000, 700);
     const Image before = compositor.screenshot();
     const std::string path = temp_file("buffer");
     std::vector<std::string> argv = {built_binary("frame_probe")};
     if (d.input) argv.push_back("--box");
+    argv.insert(argv.end(), {"--frames", std::to_string(d.frames)});
+    // A run of fewer frames is marked as the layer marks any run whose
+    // frames stopped before the last: that line follows the result.
+    const std::string mark = d.frames < 50001 ? "boxbench: drawing stopped at frame " + std::to_string(d.frames + 1) +
+                                                    " of 50001: no window was open to draw on; the rate above "
+                                                    "is not a measurement\n"
+                                              : "";
     // No screenshot for a test: the buffer the window committed last.
     if (before.pixels.empty()) argv.push_back(path);
     Process run(argv, compositor.client_environment());
@@ -157,7 +174,7 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
         },
         60s);
     ASSERT_TRUE(copied && run.running()) << "no copy of the box came; its run says: " << run.errors();
-    EXPECT_TRUE(std::regex_match(copy, box_text)) << copy;
+    EXPECT_TRUE(std::regex_match(copy, box_text(mark))) << copy;
     if (d.lists_windows) {
         // The compositor's own title bar shows the title, and the box has
         // the focus (the keys above reached it; this says kwin agrees).
@@ -174,7 +191,7 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
     ASSERT_TRUE(run.wait(20s)) << "Enter dismisses the box";
     EXPECT_EQ(run.signal(), 0);
     EXPECT_EQ(run.exit_code(), 0);
-    EXPECT_EQ(run.errors(), "");
+    EXPECT_EQ(run.errors(), mark);
 
     const std::string after = pasted(compositor, d.kind);
     if (d.keeps_copy) {
@@ -186,9 +203,9 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wayland, WaylandDesktops,
-    ::testing::Values(Desktop{"GNOME", CompositorKind::mutter, 1280, 1024, -1, -1, true, true, false},
-                      Desktop{"KDE", CompositorKind::kwin, 1280, 1024, 140, 162, true, false, true},
-                      Desktop{"cage", CompositorKind::cage, 1280, 720, 0, 0, false, false, false}),
+    ::testing::Values(Desktop{"GNOME", CompositorKind::mutter, 1280, 1024, -1, -1, true, true, false, 5000},
+                      Desktop{"KDE", CompositorKind::kwin, 1280, 1024, 140, 162, true, false, true, 50001},
+                      Desktop{"cage", CompositorKind::cage, 1280, 720, 0, 0, false, false, false, 50001}),
     [](const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; });
 
 }  // namespace

@@ -2,17 +2,23 @@
 // the 50,001 frames, takes the closing tick reading, says "drawn" on
 // standard output and keeps the window on screen until it is killed, so a
 // test can read back what the frames left on the server.
-//   frame_probe [--box] [PPM]
-//     PPM    on Wayland, first writes the window's committed buffer to PPM,
-//            for compositors that offer a test no screenshot (mutter, kwin)
-//     --box  once the window has been read, SIGUSR1 lets the probe go on as
-//            the run does: the window closed, the result box with the rate
-//            of these frames, the same exit. Where the frames take a minute
-//            (mutter), one run then serves the pixels and the box.
+//   frame_probe [--box] [--frames N] [PPM]
+//     PPM         on Wayland, first writes the window's committed buffer to
+//                 PPM, for compositors that offer a test no screenshot
+//                 (mutter, kwin)
+//     --box       once the window has been read, SIGUSR1 lets the probe go
+//                 on as the run does: the window closed, the result box
+//                 with the rate of these frames, the same exit. Where the
+//                 frames take a minute (mutter), one run then serves the
+//                 pixels and the box.
+//     --frames N  only the run's first N frames, through the same calls:
+//                 where a compositor takes milliseconds a commit (mutter),
+//                 a test of the window and the box need not wait for all.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -50,8 +56,15 @@ bool go_ahead(const sigset_t& go) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool box = argc > 1 && std::strcmp(argv[1], "--box") == 0;
-    const char* ppm = argc > (box ? 2 : 1) ? argv[box ? 2 : 1] : nullptr;
+    int at = 1;
+    const bool box = at < argc && std::strcmp(argv[at], "--box") == 0;
+    if (box) ++at;
+    std::int32_t frames = workload::boxes;
+    if (at + 1 < argc && std::strcmp(argv[at], "--frames") == 0) {
+        frames = std::atoi(argv[at + 1]);
+        at += 2;
+    }
+    const char* ppm = at < argc ? argv[at] : nullptr;
     // Blocked from the start, so a go-ahead sent early waits for us.
     sigset_t go;
     sigemptyset(&go);
@@ -61,7 +74,12 @@ int main(int argc, char** argv) {
     start_platform();
     open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
     const std::int32_t start = read_ticks();
-    run_frames();
+    if (frames == workload::boxes) {
+        run_frames();
+    } else {
+        seed_random(workload::seed);
+        for (std::int32_t frame = 0; frame < frames; ++frame) draw_frame();
+    }
     const std::int32_t end = read_ticks();
     if (ppm && !write_committed_buffer(ppm)) std::fprintf(stderr, "frame_probe: no buffer written\n");
     std::puts("drawn");
