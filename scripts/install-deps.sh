@@ -32,13 +32,14 @@
 #   docs     the layer diagram in docs/ (Graphviz), for `make diagram` only
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
-# x11 also brings zlib (the icon's PNG) and desktop-file-utils (to check the
-# desktop entry); windows brings zip and unzip (the zip and its test).
+# x11 also brings zlib (the icon's PNG), desktop-file-utils (to check the
+# desktop entry) and clang (a backend's table must fail to compile with a
+# member left out on clang++ as on g++); windows brings zip and unzip (the zip and its test).
 set -eu
 
 packages_for() {
     case "$1" in
-        x11) echo cmake make g++ pkg-config python3 libx11-dev libxft-dev libxrandr-dev libgtest-dev \
+        x11) echo cmake make g++ clang pkg-config python3 libx11-dev libxft-dev libxrandr-dev libgtest-dev \
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core libxtst-dev \
                   xfce4-settings dbus-daemon zlib1g-dev desktop-file-utils strace \
                   nlohmann-json3-dev python3-jsonschema ;;
