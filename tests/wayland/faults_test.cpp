@@ -7,11 +7,13 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <thread>
 
 #include "tests/support/compositor.h"
 #include "tests/support/cpu_time.h"
+#include "tests/support/wayland_relay.h"
 // The choice between window systems needs an X server beside the compositor.
 #include "tests/support/xsession.h"
 
@@ -25,9 +27,6 @@ const std::regex result_line("(^|\n)avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n");
 // and opening the window take a few milliseconds of it, the 50,001 frames
 // (filled by the client itself) some seconds.
 constexpr long frames_running_cpu_ms = 100;
-// Beyond what the program had used when it asked for its window: the rest
-// of its start (its buffer) takes a few milliseconds, its frames far more.
-constexpr long frames_started_cpu_ms = 30;
 
 // The colour of the box's own title bar, drawn where the compositor offers
 // no server-side decorations (weston).
@@ -77,31 +76,18 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
     options.kind = s.kind;
     Compositor compositor(options);
     ASSERT_TRUE(compositor.ok()) << compositor.failure();
-    Environment environment = compositor.client_environment();
-    // The client's own protocol log shows when it has asked for its
-    // window: the compositor then stops before it can configure it.
-    if (s.window == Made::not_configured) environment.push_back({"WAYLAND_DEBUG", "client"});
+    // A compositor that reads the window's requests and never answers
+    // them, until the program asks for its box: the relay holds back all it
+    // says from the window's title on.
+    std::optional<WaylandRelay> relay;
+    if (s.window == Made::not_configured) {
+        relay.emplace(compositor.client_environment(), "Vindarel", "Benchgmark-Ergebnis");
+        ASSERT_TRUE(relay->ok());
+    }
+    const Environment environment = relay ? relay->client_environment() : compositor.client_environment();
     Process run(s.window == Made::no_shared_memory ? without_shared_memory_for_the_window(built_binary("boxbench"))
                                                      : std::vector<std::string>{built_binary("boxbench")},
                 environment);
-
-    if (s.window == Made::not_configured) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
-        while (run.errors().find(".get_toplevel(") == std::string::npos && run.running() &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(5ms);
-        ASSERT_NE(run.errors().find(".get_toplevel("), std::string::npos) << "the window was never asked for";
-        const long before = cpu_time_ms(run.pid());
-        compositor.pause(true);
-        // The frames run once the wait for the configure is over. The wait
-        // takes no processor time, so what the run uses from here on is its
-        // frames. Counted from the start instead, a run whose frames, with
-        // nothing to draw, took less than frames_running_cpu_ms all told
-        // could end (its box given up on the stopped compositor) unseen.
-        const bool frames_ran = before >= 0 && wait_for_cpu_time(run.pid(), before + frames_started_cpu_ms, 60s);
-        compositor.pause(false);
-        ASSERT_TRUE(frames_ran) << "the frames never ran";
-    }
 
     if (s.during_frames == During::kill_compositor) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
@@ -157,6 +143,10 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
     }
 
     ASSERT_TRUE(run.wait(120s)) << "the run must end by itself";
+    if (relay) {
+        EXPECT_TRUE(relay->held()) << "the window was never asked for";
+        EXPECT_TRUE(relay->released()) << "the box was never asked for";
+    }
     EXPECT_EQ(run.signal(), 0);
     EXPECT_EQ(run.exit_code(), 0);
     EXPECT_EQ(std::regex_search(run.errors(), result_line), s.result_on_stderr) << run.errors();
