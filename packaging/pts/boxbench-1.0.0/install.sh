@@ -1,9 +1,9 @@
 #!/bin/sh
 # Installs the boxbench test. The Phoronix Test Suite runs this in the
 # test's install folder, with HOME set to it, and reads the outcome from
-# ~/install-exit-status. The program is the boxbench on PATH when there is
-# one; otherwise it is built here from the source: the folder BOXBENCH_SOURCE
-# names, or else the source tree this profile sits in
+# ~/install-exit-status. The program is built here from the source that
+# BOXBENCH_SOURCE names, when it names one; else it is the boxbench on
+# PATH; else it is built from the source tree this profile sits in
 # (packaging/pts/boxbench-VERSION, linked into PTS's test-profiles/local/).
 # A build needs what `scripts/install-deps.sh x11` installs on Debian.
 # The wrapper written at the end is what PTS runs for each trial.
@@ -11,12 +11,14 @@ set -u
 here=$(dirname "$(readlink -f "$0")")
 fail() { echo "boxbench install: $*" >&2; echo 1 > ~/install-exit-status; exit 1; }
 
-if program=$(command -v boxbench); then
+if [ -z "${BOXBENCH_SOURCE:-}" ] && program=$(command -v boxbench); then
     echo "boxbench install: using $program: $("$program" --version | head -n1)"
 else
     source=${BOXBENCH_SOURCE:-$here/../../..}
-    grep -qs '^project(boxbench ' "$source/CMakeLists.txt" ||
-        fail "no boxbench on PATH, and no boxbench source at $source: set BOXBENCH_SOURCE to a checkout"
+    if ! grep -qs '^project(boxbench ' "$source/CMakeLists.txt"; then
+        [ -n "${BOXBENCH_SOURCE:-}" ] && fail "BOXBENCH_SOURCE=$source: no boxbench source there"
+        fail "no boxbench on PATH, and this profile is in no boxbench source tree: set BOXBENCH_SOURCE to one"
+    fi
     echo "boxbench install: building from $(readlink -f "$source")"
     timeout -k 10 1800 cmake -S "$source" -B ~/build -DCMAKE_BUILD_TYPE=Release -DBOXBENCH_TESTS=OFF ||
         fail "cmake could not configure the build (see above)"
