@@ -4,8 +4,10 @@ PTS, which is not in Debian's archive: what PTS would do with it is done
 here the way PTS's documentation says, one step a function.
 
 Its two XML files parse and carry what PTS reads, the version is project()'s;
-install.sh installs with the boxbench on PATH and, with none there, builds
-one from the source tree the profile sits in; the wrapper it writes, run as
+install.sh installs with the boxbench on PATH, and builds one from the
+source BOXBENCH_SOURCE names for a profile copied out of the tree (the
+fallback to the tree the profile sits in needs a PATH without boxbench,
+which a test cannot make where one is installed); the wrapper it writes, run as
 PTS runs it (HOME the install folder, LOG_FILE set), leaves the program's
 exit status in ~/test-exit-status: 0 for a complete run on a private Xvfb
 with openbox, 3 for runs that are not a measurement (no display; the server
@@ -152,7 +154,8 @@ def check_definition(state):
         raise Failed(f"{path.name}: the root is <{root.tag}>, not <PhoronixTestSuite>")
     sections = [child.tag for child in root]
     if sections != [name for name in SECTIONS if name in sections] or "TestProfile" not in sections:
-        raise Failed(f"{path.name}: sections {sections}, PTS takes {list(SECTIONS)} in that order, TestProfile required")
+        raise Failed(f"{path.name}: sections {sections}; PTS takes {list(SECTIONS)} in that order, "
+                     "TestProfile required")
     for section, allowed in SECTIONS.items():
         names = [child.tag for child in root.findall(section + "/*")]
         if names != [name for name in allowed if name in names] or len(set(names)) != len(names):
@@ -163,7 +166,8 @@ def check_definition(state):
     version = root.findtext("TestProfile/Version") or ""
     if not re.fullmatch(r"[0-9]\.[0-9]{1,2}\.[0-9]{1,2}", version):
         raise Failed(f"{path.name}: TestProfile/Version {version!r} is not a PTS version X.Y.Z")
-    named = {"project() in CMakeLists.txt": state.version, "the profile's folder": state.profile.name.removeprefix("boxbench-"),
+    named = {"project() in CMakeLists.txt": state.version,
+             "the profile's folder": state.profile.name.removeprefix("boxbench-"),
              "TestProfile/Version": version, "TestInformation/AppVersion": root.findtext("TestInformation/AppVersion")}
     if len(set(named.values())) != 1:
         raise Failed("the versions differ (PTS finds the profile as local/boxbench-VERSION): "
@@ -337,7 +341,8 @@ def run_the_wrapper(state):
     for name, arguments, on_xvfb, kill, expected, said in cases:
         if on_xvfb:
             with PrivateDisplay() as display:
-                status, log = trial(state, arguments, display, kill_server_during_the_frames(state, display) if kill else None)
+                during = kill_server_during_the_frames(state, display) if kill else None
+                status, log = trial(state, arguments, display, during)
         else:
             status, log = trial(state, arguments)
         if status != expected or not re.search(said, log, re.M):
