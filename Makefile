@@ -17,7 +17,11 @@
 #   make web-pictures  remake the web build's pictures in docs/
 #   make clean  remove the builds and the Wine prefix
 BUILD ?= build
-JOBS ?= 2
+# Compiles at once: one a core. Tests at once: as many, up to 8 (the
+# native group's 160 tests took 126 s at 8 on 15 cores, 264 s at 2); each
+# starts servers and compositors of its own.
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+TEST_JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 8 ] && n=8; echo $$n)
 WINDOWS_BUILD ?= build-windows
 WINDOWS64_BUILD ?= build-windows64
 WEB_BUILD ?= build-web
@@ -28,7 +32,7 @@ SERVE_SECONDS ?= 3600
 # Every outside step has a time limit (scripts/within); every test has its
 # own TIMEOUT, and --timeout catches one that would come without.
 WITHIN = scripts/within
-CTEST = ctest --output-on-failure -j $(JOBS) --timeout 900 --no-tests=error
+CTEST = ctest --output-on-failure -j $(TEST_JOBS) --timeout 900 --no-tests=error
 PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
 
 .PHONY: all deps test-deps all-test-deps build run test test-native test-gnome test-windows clean bench pictures diagram \

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """`make test`: the four groups, each phase timed, all reported.
 
-What every group needs is installed first, in one apt run. The native group
-then runs with nothing beside it: some of its tests compare the rates of
-runs, which another group's load would fall on unevenly. The Windows group
-then runs beside the web and packaging groups: they share no build folder,
-no server and no Wine prefix, and the Windows tests mostly wait on one
-emulated program at a time. A group goes on whatever the others did; each
-phase's time is printed as it ends, a group's output once the group ends.
+What every group needs is installed first, in one apt run. Then every
+group's builds run side by side (the native build, the Windows build and
+its Wine prefix, the web build): a build compares no rates. The native
+tests then run with nothing beside them: some compare the rates of runs,
+which another group's load would fall on unevenly. Last, the Windows,
+web and packaging tests run side by side: they share no build folder, no
+server and no Wine prefix. A group goes on whatever the others did, but a
+group whose builds failed runs none of its tests; each phase's time is
+printed as it ends, a group's output once the group ends.
 
 usage: scripts/test_groups.py        (run by `make test`)
 """
@@ -25,14 +27,16 @@ WITHIN = str(ROOT / "scripts" / "within")
 # should one of its own limits be missing.
 PHASE_LIMIT = 3600
 
-# A group: the name its outcome is reported under, and its phases, each a
-# make target, in order; a failed phase ends its group.
-NATIVE = ("native tests", [("native dependencies", "test-deps"), ("native build", "build"),
-                           ("native tests", "test-native")])
+# A group: the name its outcome is reported under, the phases that prepare
+# its tests and the phases of its tests, each a (name, make target) pair,
+# in order; a failed phase ends its group.
+NATIVE = ("native tests", [("native dependencies", "test-deps"), ("native build", "build")],
+          [("native tests", "test-native")])
 WINDOWS = ("Windows tests", [("Windows dependencies", "windows-deps"), ("Windows build", "windows-build"),
-                             ("Wine prefix", "windows-prefix"), ("Windows tests", "test-windows")])
-WEB = ("web tests", [("web dependencies", "web-deps"), ("web build", "web"), ("web tests", "test-web")])
-PACKAGING = ("packaging tests", [("packaging dependencies", "deb-deps"), ("packaging tests", "test-deb")])
+                             ("Wine prefix", "windows-prefix")], [("Windows tests", "test-windows")])
+WEB = ("web tests", [("web dependencies", "web-deps"), ("web build", "web")], [("web tests", "test-web")])
+PACKAGING = ("packaging tests", [("packaging dependencies", "deb-deps")], [("packaging tests", "test-deb")])
+GROUPS = (NATIVE, WINDOWS, WEB, PACKAGING)
 
 printing = threading.Lock()
 
@@ -66,36 +70,51 @@ def install_everything():
             say(log.read() + "installing for all groups at once failed: each group installs its own\n")
 
 
-def run_group(group, outcomes):
-    name, phases = group
-    with tempfile.TemporaryFile("w+") as log:
-        passed = all(phase(phase_name, target, log) for phase_name, target in phases)
-        log.seek(0)
-        say(f"--- {name}: its output ---\n{log.read()}--- {name}: {'passed' if passed else 'FAILED'} ---\n")
-    outcomes[name] = passed
+class Group:
+    """A group's log and outcome across its two stages."""
+
+    def __init__(self, group):
+        self.name, self.preparation, self.tests = group
+        self.log = tempfile.TemporaryFile("w+")
+        self.passed = True
+
+    def run(self, phases):
+        self.passed = self.passed and all(phase(name, target, self.log) for name, target in phases)
+
+    def prepare(self):
+        self.run(self.preparation)
+
+    def test(self):
+        self.run(self.tests)
+        self.log.seek(0)
+        say(f"--- {self.name}: its output ---\n{self.log.read()}--- {self.name}: "
+            f"{'passed' if self.passed else 'FAILED'} ---\n")
+        self.log.close()
 
 
-def run_groups_beside(lanes, outcomes):
-    """Each lane's groups one after another, the lanes side by side."""
-    threads = [threading.Thread(target=lambda lane=lane: [run_group(g, outcomes) for g in lane]) for lane in lanes]
+def side_by_side(steps):
+    """Runs the steps in threads of their own and waits for all of them."""
+    threads = [threading.Thread(target=step) for step in steps]
     for thread in threads:
         thread.start()
     for thread in threads:
         thread.join()
 
 
-def report(outcomes):
-    for name, _ in (NATIVE, WINDOWS, WEB, PACKAGING):
-        say(f"{name}: {'passed' if outcomes.get(name) else 'FAILED'}\n")
-    return 0 if all(outcomes.values()) and len(outcomes) == 4 else 1
+def report(groups):
+    for group in groups:
+        say(f"{group.name}: {'passed' if group.passed else 'FAILED'}\n")
+    return 0 if all(group.passed for group in groups) else 1
 
 
 def main():
-    outcomes = {}
     install_everything()
-    run_group(NATIVE, outcomes)
-    run_groups_beside([[WINDOWS], [WEB, PACKAGING]], outcomes)
-    return report(outcomes)
+    groups = [Group(group) for group in GROUPS]
+    native, *others = groups
+    side_by_side([group.prepare for group in groups])
+    native.test()
+    side_by_side([group.test for group in others])
+    return report(groups)
 
 
 if __name__ == "__main__":
