@@ -19,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -330,6 +331,29 @@ void Compositor::kill_now() { stop_process(pid_, SIGKILL); }
 
 void Compositor::pause(bool paused) {
     if (pid_ > 0) kill(pid_, paused ? SIGSTOP : SIGCONT);
+}
+
+namespace {
+
+// How often `pid` has gone to sleep of its own accord: waiting for its
+// clients, or stopped. -1 once it is gone.
+long voluntary_switches(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(status, line);)
+        if (line.compare(0, key.size(), key) == 0) return std::stol(line.substr(key.size()));
+    return -1;
+}
+
+}  // namespace
+
+bool Compositor::one_turn(std::chrono::milliseconds timeout) {
+    if (pid_ <= 0) return false;
+    const long before = voluntary_switches(pid_);
+    pause(false);
+    const bool turned = before >= 0 && poll_until([&] { return voluntary_switches(pid_) != before; }, timeout);
+    pause(true);
+    return turned;
 }
 
 std::string Compositor::run(const std::vector<std::string>& argv, int* exit_code, std::chrono::milliseconds timeout) {

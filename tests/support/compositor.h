@@ -58,6 +58,10 @@ public:
     // Stops the compositor (SIGSTOP) or lets it go on (SIGCONT): one that
     // no longer reads its clients.
     void pause(bool paused);
+    // Lets a paused compositor go on until it has handled what waited for
+    // it and sleeps again, then stops it: one turn, however long the
+    // machine takes to give it one. False when none came within `timeout`.
+    bool one_turn(std::chrono::milliseconds timeout);
 
     // Runs a client tool (grim, wtype, wl-paste, ...) against the compositor,
     // bounded; its standard output.

@@ -103,18 +103,18 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         ASSERT_TRUE(ended) << "the run must end by itself";
     }
     if (s.during_frames == During::slow_compositor) {
-        // Stopped for 2 s at a time, awake 2 ms between, for 16 s: a
-        // compositor that keeps the program waiting in stretches shorter
-        // than the bound, as a software-rendered mutter on a busy machine
-        // does. Its pace is the rate, not a stop.
+        // Stopped for 2 s at a time, each time let go for one turn of its
+        // loop, for 16 s: a compositor that keeps the program waiting in
+        // stretches shorter than the bound, as a software-rendered mutter
+        // on a busy machine does. Its pace is the rate, not a stop.
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
         ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        compositor.pause(true);
         for (int turn = 0; turn < 8 && run.running(); ++turn) {
-            compositor.pause(true);
-            std::this_thread::sleep_for(1998ms);
-            compositor.pause(false);
-            std::this_thread::sleep_for(2ms);
+            std::this_thread::sleep_for(2s);
+            ASSERT_TRUE(compositor.one_turn(2s)) << "the compositor took no turn";
         }
+        compositor.pause(false);
     }
     if (s.during_frames == During::close_requests) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
