@@ -34,6 +34,10 @@ SERVE_SECONDS ?= 3600
 WITHIN = scripts/within
 CTEST = ctest --output-on-failure -j $(TEST_JOBS) --timeout 900 --no-tests=error
 PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
+# The Windows tests run side by side, each in a Wine prefix of its own
+# (tests/win32/wine.h): one for every four cores, at least one, at most 3.
+WINE_PREFIXES ?= $(shell n=$$(( $$(nproc 2>/dev/null || echo 2) / 4 )); [ $$n -lt 1 ] && n=1; [ $$n -gt 3 ] && n=3; echo $$n)
+PREFIX_POOL = $(PREFIX) $(foreach n,$(wordlist 2,$(WINE_PREFIXES),1 2 3 4 5 6 7 8 9),$(PREFIX)-$(n))
 
 .PHONY: all deps test-deps all-test-deps build run test test-native test-gnome test-windows clean bench pictures diagram \
         windows windows-deps windows-build windows-prefix windows-dist icon web web-deps serve test-web web-pictures \
@@ -93,7 +97,8 @@ test-gnome: test-deps build
 test-windows: test-deps windows build
 	@status=0; \
 	(cd $(WINDOWS_BUILD) && $(abspath $(WITHIN)) 3600 "Windows unit tests" $(CTEST)) || status=1; \
-	(cd $(BUILD) && $(abspath $(WITHIN)) 3600 "Windows program tests" $(CTEST) -L windows) || status=1; \
+	(cd $(BUILD) && BOXBENCH_WINE_PREFIXES=$(WINE_PREFIXES) $(abspath $(WITHIN)) 3600 "Windows program tests" \
+	  $(CTEST) -j $(WINE_PREFIXES) -L windows) || status=1; \
 	exit $$status
 
 # The Windows program: mingw-w64 for i686, tested under 32-bit Wine. Where
@@ -108,7 +113,8 @@ windows-build: windows-deps
 	$(WITHIN) 1800 "building $(WINDOWS_BUILD)" cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 windows-prefix: windows-deps
-	tests/win32/wine-run $(PREFIX) --prepare
+	@status=0; pids=""; for prefix in $(PREFIX_POOL); do tests/win32/wine-run $$prefix --prepare & pids="$$pids $$!"; done; \
+	for pid in $$pids; do wait $$pid || status=1; done; exit $$status
 
 windows: windows-build windows-prefix
 
@@ -208,5 +214,6 @@ diagram:
 
 # Wine's processes of the prefix end before it goes.
 clean:
-	@if [ -d $(PREFIX) ] && command -v wineserver >/dev/null; then tests/win32/wine-run $(PREFIX) --stop; fi
+	@for prefix in $(PREFIX) $(PREFIX)-*; do \
+	  if [ -d $$prefix ] && command -v wineserver >/dev/null; then tests/win32/wine-run $$prefix --stop; fi; done
 	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD) $(WEB_BUILD) $(DEB_BUILD)

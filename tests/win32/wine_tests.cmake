@@ -10,8 +10,8 @@ target_compile_definitions(wine_tests PRIVATE
   BOXBENCH_WINE_RUN="${CMAKE_CURRENT_SOURCE_DIR}/win32/wine-run"
   BOXBENCH_PACKAGING_DIR="${PROJECT_SOURCE_DIR}/packaging"
   BOXBENCH_VERSION="${PROJECT_VERSION}")
-# One Wine prefix serves every run, and its runs take turns (wine-run locks
-# it); the lock keeps ctest from timing one test out while it waits. The
-# label puts them in the Windows group of `make test`.
-gtest_discover_tests(wine_tests DISCOVERY_TIMEOUT 30
-                     PROPERTIES TIMEOUT 600 RESOURCE_LOCK wine_prefix LABELS windows)
+# Each test takes a Wine prefix of the pool for itself (win32/wine.h): as
+# many run side by side as the pool has prefixes (make test-windows runs
+# ctest with -j as large); a test beyond them waits for one to come free.
+# The label puts them in the Windows group of `make test`.
+gtest_discover_tests(wine_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 600 LABELS windows)
