@@ -104,7 +104,8 @@ void expect_the_refresh_rate_xrandr_prints(const json& ws, XSession* x) {
         EXPECT_TRUE(ws.contains("refresh_mhz") && ws["refresh_mhz"].is_null()) << ws;
     } else {
         ASSERT_TRUE(ws["refresh_mhz"].is_number_integer()) << ws;
-        EXPECT_NEAR(ws["refresh_mhz"].get<double>() / 1000, hz, 0.005) << ws;
+        // Each rounded: xrandr to a hundredth, the record to a thousandth.
+        EXPECT_NEAR(ws["refresh_mhz"].get<double>() / 1000, hz, 0.0055) << ws;
     }
 }
 
