@@ -534,6 +534,17 @@ std::vector<Refusal> refusals() {
          "no records given", true},
         {"UnknownOption", [](Dir, Good) { return std::vector<std::string>{"--seed=3"}; }, "unknown option \"--seed=3\"",
          true},
+        // Files to write that cannot be written as asked: nothing is read
+        // or written, and no record is overwritten.
+        {"AnExportWithoutAFile", [](Dir, Good g) { return std::vector<std::string>{g, "--csv"}; },
+         "--csv needs a file name", true},
+        {"AnExportToTheTablesStream", [](Dir, Good g) { return std::vector<std::string>{g, "--markdown", "-"}; },
+         "--markdown - would put it into the table", true},
+        {"TwoOutputsToOneFile",
+         [](Dir d, Good g) { return std::vector<std::string>{g, "--html", d + "/out", "--csv=" + d + "/out"}; },
+         "is named for two outputs", true},
+        {"AnExportOverARecord", [](Dir, Good g) { return std::vector<std::string>{g, g, "--csv", g}; },
+         "is a record to compare, not a file to write", true},
     };
 }
 
