@@ -2,8 +2,9 @@
 # operations in its own namespace (x11::window_system,
 # wayland::window_system, memory::window_system); platform/window_systems.cpp
 # chooses one at start.
-# The machine's side of a record, the same under both.
-add_library(boxbench_linux_machine STATIC platform/shared/linux_machine.cpp)
+# The machine's side of a record, the same under both, and a program's
+# version from the Debian package that holds it.
+add_library(boxbench_linux_machine STATIC platform/shared/linux_machine.cpp platform/shared/debian_package.cpp)
 target_link_libraries(boxbench_linux_machine PUBLIC boxbench_core)
 include(cmake/x11.cmake)
 include(cmake/wayland.cmake)
@@ -13,5 +14,5 @@ set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11 boxbench_memory)
 # Linux program. It reads records through record/ and writes its page with
 # the record's whole-file writer; it depends on nothing of the run.
 add_library(boxbench_compare STATIC compare/bootstrap.cpp compare/compare.cpp compare/conditions.cpp
-  compare/fields.cpp compare/page.cpp compare/record_file.cpp compare/table.cpp record/read.cpp record/text.cpp)
+  compare/fields.cpp compare/page.cpp compare/record_file.cpp compare/soundness.cpp compare/table.cpp compare/verdict.cpp compare/export.cpp record/read.cpp record/text.cpp)
 target_link_libraries(boxbench_compare PUBLIC boxbench_core boxbench_json boxbench_record)
