@@ -201,10 +201,14 @@ bench: deps windows web
 	$(WITHIN) 1800 "make bench" python3 -m bench --build $(BUILD) --windows-build $(WINDOWS_BUILD) \
 	  --windows64-build $(WINDOWS64_BUILD) --web-build $(WEB_BUILD) $(if $(ROWS),--rows $(ROWS))
 
-pictures: deps
-	scripts/install-deps.sh bench
+# The report's picture is of the page made from the bench's records in
+# results/ (make bench leaves them there).
+pictures: deps $(WEB_TESTS)/node_modules/.package-lock.json
+	scripts/install-deps.sh bench web
 	$(MAKE) --no-print-directory build
 	scripts/make-pictures.sh $(BUILD)
+	$(WITHIN) 120 "the report of results/" $(BUILD)/boxbench report results --html $(BUILD)/report.html
+	$(WITHIN) 300 "the report's picture" node $(WEB_TESTS)/report_picture.mjs $(BUILD)/report.html
 
 # The layer diagram of docs/architecture.md; Graphviz is installed here
 # only, not for the build or the tests.
