@@ -260,6 +260,9 @@ std::string history_html(const std::vector<ReportedRecord>& records) {
 
 const char* const style =
     "body{font-family:system-ui,sans-serif;margin:2em;color:#222;background:#fff}"
+    // Off screen, the views after the table are not laid out again each
+    // time the table changes: with thousands of rows that is most of a sort.
+    "section+section{content-visibility:auto;contain-intrinsic-size:auto 2000px}"
     "table{border-collapse:collapse;margin:1em 0}"
     "th,td{padding:.25em .6em;border-bottom:1px solid #ccc;text-align:left;vertical-align:top}"
     "#records td:nth-child(3),#summary td:nth-child(2),#summary td:nth-child(4),#matrix td,.history td:nth-child(4)"
@@ -310,7 +313,7 @@ std::string report_page(const PageInputs& in) {
     html += filters(records, strings);
     html += "<p id=\"count\" aria-live=\"polite\"></p>\n<div id=\"picked\" hidden></div>\n";
     html += records_table(records);
-    html += "<p><button type=\"button\" id=\"more\" hidden>show them all</button></p>\n";
+    html += "<p><button type=\"button\" id=\"more\" hidden>show more</button></p>\n";
     html +=
         "<p class=\"legend\">One row per record. The median and its 95 % interval are the record's own (order "
         "statistics of its complete runs); complete runs are those that drew every frame. A click on a row shows "

@@ -10,16 +10,17 @@
   // The places in a record's array (page.cpp, record_data).
   const MEDIAN = 0, COMPLETE = 1, RUNS = 2, TIME = 3, CONFIGURATION = 4, MACHINE = 5, KEYS = 6, CONDITIONS = 7,
         RATES = 8, STOPS = 9, WARNINGS = 10, LOW = 11, HIGH = 12;
-  // Rows rendered at once: past some thousand rows a table's layout alone
-  // takes longer than a sort should.
-  const AT_ONCE = 1000;
+  // Rows rendered at once, and again at each "show more": each row put in
+  // the table is laid out anew, some 0.2 ms a row in Chromium, and a sort
+  // or a filter should take well under 200 ms.
+  const AT_ONCE = 250;
 
   const table = document.getElementById('records'), body = table.tBodies[0];
   const rows = [];
   for (const tr of body.rows) rows[+tr.dataset.i] = tr;
   const names = rows.map(tr => tr.cells[1].textContent);
   const columns = table.tHead.rows[0].cells.length;
-  let order = R.map((_, i) => i), sortedBy = null, descending = false, showAll = false;
+  let order = R.map((_, i) => i), sortedBy = null, descending = false, limit = AT_ONCE;
   const opened = new Set(), picked = [];
 
   const rate = v => v === null ? 'none' : Math.fround(v).toFixed(1);
@@ -86,7 +87,7 @@
   function render() {
     const matches = matcher();
     const list = order.filter(matches);
-    const shown = showAll ? list : list.slice(0, AT_ONCE);
+    const shown = list.slice(0, limit);
     const fragment = document.createDocumentFragment();
     for (const i of shown) {
       fragment.appendChild(rows[i]);
@@ -264,7 +265,7 @@
   form.addEventListener('input', render);
   form.addEventListener('change', render);
   form.hidden = false;
-  document.getElementById('more').addEventListener('click', () => { showAll = true; render(); });
+  document.getElementById('more').addEventListener('click', () => { limit += AT_ONCE; render(); });
 
   // The matrix: each cell's ratio to the column chosen, on its own row.
   const base = document.getElementById('matrix-base');
