@@ -39,7 +39,8 @@ std::string workload_words() {
 std::string usage() {
     return "usage: boxbench [--print] [--runs N] [--json FILE] [--window-system NAME] [--help] [--version]\n"
 #if defined(BOXBENCH_COMPARE)
-    "       boxbench compare [--html PAGE] RECORD...  records of --json side by side\n"
+    "       boxbench compare [--html PAGE] [--markdown FILE] [--csv FILE] [--fail-below RATIO] RECORD...\n"
+    "                    records of --json side by side (boxbench compare --help)\n"
 #endif
     "Draws " + with_thousands(workload::boxes) + " random boxes on a " + std::to_string(workload::width) + " x " +
            std::to_string(workload::height) + " window, one per frame, and gives\n"

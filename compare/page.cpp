@@ -181,6 +181,12 @@ std::string page_html(const std::vector<ComparedRecord>& records, const std::vec
         "<p class=\"legend\">Ratio to the first: the record's median over the first record's, with a 95 % "
         "interval from " +
         std::to_string(bootstrap_resamples) + " bootstrap resamples of both records' complete runs.</p>\n";
+    std::string warnings;
+    for (const ComparedRecord& r : records)
+        for (const std::string& warning : r.warnings)
+            warnings += "<li>" + html_escaped(printable(r.file, 60) + ": " + warning) + "</li>\n";
+    if (!warnings.empty())
+        html += "<h2>Not sound measurements</h2>\n<ul class=\"warnings\">\n" + warnings + "</ul>\n";
     html += "<h2>Conditions that differ</h2>\n";
     if (differing.empty()) {
         html += "<p>None: the records ran under the same conditions.</p>\n";

@@ -7,6 +7,7 @@
 #include "fields.h"
 #include "record/read.h"
 #include "record/text.h"
+#include "soundness.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ ComparedRecord compared_record(const Json& json, const std::string& path) {
     Described described = describe_conditions(top);
     record.ran_on = described.ran_on;
     record.conditions = std::move(described.conditions);
+    for (const std::string& warning : soundness_warnings(json)) record.warnings.push_back(printable(warning, 300));
     return record;
 }
 

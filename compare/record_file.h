@@ -27,6 +27,8 @@ struct ComparedRecord {
     std::string interval_note;         // why there is none
     std::string ran_on;                // "X11 on Xvfb, Openbox"
     std::vector<Condition> conditions;
+    // What speaks against it as a measurement (soundness.h).
+    std::vector<std::string> warnings;
 };
 
 // The record in `path`; throws NotARecord.

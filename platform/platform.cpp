@@ -88,7 +88,13 @@ Conditions read_conditions() {
     char utc[32] = "";
     const std::time_t now = std::time(nullptr);
     if (const std::tm* t = std::gmtime(&now)) std::strftime(utc, sizeof utc, "%Y-%m-%dT%H:%M:%SZ", t);
-    return {{"window_system", window_system}, {"machine", machine}, {"time_utc", utc}};
+    // The desktop session as the session manager told its programs.
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value ? Conditions(value) : Conditions(nullptr);
+    };
+    const Conditions session = {{"desktop", variable("XDG_CURRENT_DESKTOP")}, {"type", variable("XDG_SESSION_TYPE")}};
+    return {{"window_system", window_system}, {"machine", machine}, {"session", session}, {"time_utc", utc}};
 }
 
 const char* window_system_build() { return active->build.text; }

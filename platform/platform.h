@@ -84,7 +84,9 @@ std::string run_mark();
 // What a record says about where it was measured, read from the system
 // only when a record is asked for, once the runs are over:
 //   {"window_system": {"name": ..., what this window system tells},
-//    "machine": {"cpu_model", "cpu_count", "os", "kernel"},
+//    "machine": {"cpu_model", "cpu_count", "os", "kernel", and on Linux
+//                "memory_bytes", "cpu_governor", "on_battery", "gpus"},
+//    "session": {"desktop": XDG_CURRENT_DESKTOP, "type": XDG_SESSION_TYPE},
 //    "time_utc": "2026-12-14T18:03:37Z"}
 // What cannot be read is null. docs/record.schema.json has every field.
 Conditions read_conditions();

@@ -4,7 +4,8 @@
 #            clipboard manager for the tests; libxtst-dev: the RECORD
 #            client that records a run's requests for the rate test;
 #            strace: the program's own writes, where the tests see each
-#            frame sent on its own)
+#            frame sent on its own; cmark-gfm: GitHub's Markdown, which
+#            reads compare's --markdown table in its tests)
 #   windows  cross-build boxbench.exe and run it under Wine (32-bit)
 #   bench    the benchmark comparison and the pictures (valgrind, ImageMagick,
 #            xwd; the window systems it compares: Xorg's dummy driver, sway with
@@ -42,7 +43,7 @@ packages_for() {
         x11) echo cmake make g++ clang pkg-config python3 libx11-dev libxft-dev libxrandr-dev libgtest-dev \
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core libxtst-dev \
                   xfce4-settings dbus-daemon zlib1g-dev desktop-file-utils strace \
-                  nlohmann-json3-dev python3-jsonschema ;;
+                  nlohmann-json3-dev python3-jsonschema cmark-gfm ;;
         windows) echo g++-mingw-w64-i686-win32 mingw-w64-i686-dev googletest wine wine32:i386 wine32-preloader:i386 wine64 \
                   zip unzip nlohmann-json3-dev python3-jsonschema ;;
         bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \

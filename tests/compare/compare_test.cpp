@@ -2,11 +2,13 @@
 // Xvfb under openbox, three on headless sway, made once by this program and
 // shared by every case (a run takes seconds; see tests/CMakeLists.txt).
 // The table, the ratio and its bootstrap interval, the conditions that
-// differ, the page (--html), and the refusal of anything that is not a
-// record to compare.
+// differ, the page (--html), the exports (--markdown, --csv), the verdict
+// (--fail-below), the warnings where a record is no sound measurement, and
+// the refusal of anything that is not a record to compare.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -145,6 +147,75 @@ std::string copy_of(const std::string& path, const std::string& name, const std:
     return copy;
 }
 
+// A copy of the record at `path` with every rate `factor` times its own.
+std::string at_factor(const std::string& path, const std::string& name, double factor) {
+    return copy_of(path, name, [&](Json& record) {
+        for (Json& run : record["runs"]) run["rate"] = run["rate"].get<double>() * factor;
+        Json& summary = record["summary"];
+        for (const char* rate : {"median", "lowest", "highest"}) summary[rate] = summary[rate].get<double>() * factor;
+        if (summary["interval"].is_object())
+            for (const char* end : {"low", "high"})
+                summary["interval"][end] = summary["interval"][end].get<double>() * factor;
+    });
+}
+
+// A copy of the record at `path` with these runs, in this order, the last
+// `incomplete` of them stopped, and the summary the run gives them: the
+// median the middle of the complete ones (the higher of two), the interval
+// of the median by order statistics (results.md) from 6 complete runs on.
+std::string with_runs(const std::string& path, const std::string& name, const std::vector<double>& rates,
+                      int incomplete = 0) {
+    return copy_of(path, name, [&](Json& record) {
+        const Json run = record["runs"][0];
+        record["runs"] = Json::array();
+        std::vector<double> complete;
+        for (std::size_t i = 0; i < rates.size(); ++i) {
+            Json r = run;
+            r["rate"] = rates[i];
+            if (i + incomplete >= rates.size()) {
+                r["complete"] = false;
+                r["frames_drawn"] = 20000;
+                r["stop_frame"] = 20001;
+                r["reason"] = "connection to the X server lost";
+            } else {
+                complete.push_back(rates[i]);
+            }
+            record["runs"].push_back(r);
+        }
+        std::sort(complete.begin(), complete.end());
+        Json& summary = record["summary"];
+        summary["runs"] = rates.size();
+        summary["complete_runs"] = complete.size();
+        summary["median"] = complete[complete.size() / 2];
+        summary["lowest"] = complete.front();
+        summary["highest"] = complete.back();
+        summary["interval"] = nullptr;
+        summary["interval_note"] = "it takes 6 complete runs or more";
+        // The k-th lowest to the k-th highest, k the largest for which
+        // 1 - 2 P(Binomial(n, 1/2) <= k - 1) is 95 % or more.
+        const int n = static_cast<int>(complete.size());
+        double below = 0, term = std::pow(0.5, n), confidence = 0;
+        int k = 0;
+        for (int i = 0; 2 * (i + 1) <= n && 1 - 2 * (below + term) >= 0.95; ++i) {
+            below += term;
+            term = term * (n - i) / (i + 1);
+            k = i + 1;
+            confidence = 1 - 2 * below;
+        }
+        if (n >= 6 && k > 0) {
+            summary["interval"] = {{"confidence", confidence}, {"low", complete[k - 1]}, {"high", complete[n - k]},
+                                   {"method", "order statistics"}};
+            summary["interval_note"] = nullptr;
+        }
+    });
+}
+
+// Standard error without compare's warnings (a record of few runs, or of
+// runs on a shared machine, is warned about; that is no error).
+std::string without_warnings(const std::string& errors) {
+    return std::regex_replace(errors, std::regex("boxbench compare: warning: [^\n]*\n"), "");
+}
+
 class Compare : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(records().failure, ""); }
@@ -156,7 +227,7 @@ TEST_F(Compare, PutsAnX11AndAWaylandRecordSideBySide) {
     const Outcome o = compare({x11.path, wayland.path});
     EXPECT_EQ(o.signal, 0);
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(without_warnings(o.err), "");
     const std::vector<std::string> first = row_of(o.out, x11.path), second = row_of(o.out, wayland.path);
     ASSERT_EQ(first.size(), 6u) << o.out;
     ASSERT_EQ(second.size(), 6u) << o.out;
@@ -222,14 +293,7 @@ TEST_F(Compare, ARecordAKnownFactorFasterHasThatRatioInsideItsInterval) {
     const Faster cases[] = {{2.0, "twice.json", "2.000"}, {1.02, "two-percent.json", "1.020"}};
     std::vector<std::string> files = {x11.path, x11.path};
     for (const Faster& f : cases)
-        files.push_back(copy_of(x11.path, f.file, [&](Json& record) {
-            for (Json& run : record["runs"]) run["rate"] = run["rate"].get<double>() * f.factor;
-            Json& summary = record["summary"];
-            for (const char* rate : {"median", "lowest", "highest"})
-                summary[rate] = summary[rate].get<double>() * f.factor;
-            for (const char* end : {"low", "high"})
-                summary["interval"][end] = summary["interval"][end].get<double>() * f.factor;
-        }));
+        files.push_back(at_factor(x11.path, f.file, f.factor));
     const Outcome o = compare(files);
     EXPECT_EQ(o.signal, 0);
     ASSERT_EQ(o.exit_code, 0) << o.err;
@@ -313,7 +377,7 @@ TEST_F(Compare, RecordsOfWindowSystemsItHasNoWordsForAreComparedByName) {
     });
     const Outcome o = compare({x11.path, memory.path, later});
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(without_warnings(o.err), "");
     const std::vector<std::string> second = row_of(o.out, memory.path), third = row_of(o.out, later);
     ASSERT_EQ(second.size(), 6u) << o.out;
     ASSERT_EQ(third.size(), 6u) << o.out;
@@ -332,7 +396,7 @@ TEST_F(Compare, ThePageHoldsTheComparisonEscapedAndLoadsNothing) {
     const std::string page = records().dir + "/page.html";
     const Outcome o = compare({"--html", page, hostile, wayland.path});
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(without_warnings(o.err), "");
     const std::string html = read_file(page);
     ASSERT_NE(html, "");
     const std::vector<std::string> second = row_of(o.out, wayland.path);
@@ -345,17 +409,6 @@ TEST_F(Compare, ThePageHoldsTheComparisonEscapedAndLoadsNothing) {
         EXPECT_EQ(html.find(reference), std::string::npos) << reference << " on the page";
     EXPECT_NE(html.find("<svg"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(page + ".partial"));
-}
-
-TEST_F(Compare, APageThatCannotBeWrittenStillGivesTheTable) {
-    const std::string page = records().dir + "/no-such-folder/page.html";
-    const Outcome o = compare({x11.path, "--html=" + page, wayland.path});
-    EXPECT_EQ(o.signal, 0);
-    EXPECT_EQ(o.exit_code, 4);
-    EXPECT_EQ(o.out, compare({x11.path, wayland.path}).out);
-    EXPECT_TRUE(std::regex_match(o.err, std::regex("boxbench compare: the page could not be written to \"" + page +
-                                                   "\": No such file or directory\n")))
-        << o.err;
 }
 
 // Files that are no record to compare, and command lines that name none.
@@ -394,7 +447,7 @@ TEST_F(Compare, ARecordNestedAsDeepAsAnyMayIsCompared) {
     const Outcome o = compare({x11.path, deepest});
     EXPECT_EQ(o.signal, 0);
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(without_warnings(o.err), "");
     EXPECT_EQ(row_of(o.out, deepest).size(), 6u) << o.out;
 }
 
@@ -493,7 +546,9 @@ TEST_P(Refusals, OneLineNamesTheFileAndNothingIsPrinted) {
     EXPECT_EQ(line.rfind("boxbench compare: ", 0), 0u) << o.err;
     EXPECT_NE(line.find(r.says), std::string::npos) << o.err;
     if (r.usage) {
-        EXPECT_EQ(o.err.substr(line.size()), "usage: boxbench compare [--html PAGE] RECORD...\n");
+        EXPECT_EQ(o.err.substr(line.size()),
+                  "usage: boxbench compare [--html PAGE] [--markdown FILE] [--csv FILE] [--fail-below RATIO] "
+                  "RECORD...\n");
     } else {
         EXPECT_EQ(line, o.err) << "one line";
         EXPECT_NE(line.find(refused), std::string::npos) << "the line names the file: " << line;
@@ -502,5 +557,312 @@ TEST_P(Refusals, OneLineNamesTheFileAndNothingIsPrinted) {
 
 INSTANTIATE_TEST_SUITE_P(Files, Refusals, ::testing::ValuesIn(refusals()),
                          [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// --fail-below: each record after the first is judged by its ratio's
+// whole interval. Copies of the first record at known factors have the
+// first's interval against itself times the factor (see above), so a
+// ratio just above or below an end of it is known before compare runs.
+struct Judgement {
+    const char* name;
+    // The records after the first, and the ratio, from the interval of the
+    // first against itself.
+    std::function<std::vector<std::string>(const Ratio& itself)> records;
+    std::function<double(const Ratio& itself)> below;
+    int exit_code;
+    // The verdict's line, a pattern; "@N" stands for the N-th record named.
+    std::string says;
+};
+
+void PrintTo(const Judgement& j, std::ostream* os) { *os << j.name; }
+
+std::string one_run(const std::string& good) {
+    return with_runs(good, "one-run.json", {Json::parse(read_file(good))["runs"][0]["rate"].get<double>()});
+}
+
+std::vector<Judgement> judgements() {
+    const std::string& x = records().x11.path;
+    const auto factor = [x](double f, const char* file) { return at_factor(x, file, f); };
+    const char* const interval = "ratio [0-9]\\.[0-9]{3} \\([0-9]\\.[0-9]{3} to [0-9]\\.[0-9]{3}\\)";
+    return {
+        {"HalfAsFastFails", [=](const Ratio&) { return std::vector<std::string>{factor(0.5, "half.json")}; },
+         [](const Ratio&) { return 0.95; }, 1,
+         "fail-below 0\\.95: failed: @1, ratio 0\\.500 \\([0-9.]+ to [0-9.]+\\), lies wholly below it"},
+        {"TwiceAsFastPasses", [=](const Ratio&) { return std::vector<std::string>{factor(2.0, "twice.json")}; },
+         [](const Ratio&) { return 0.95; }, 0, "fail-below 0\\.95: passed: no ratio interval to @0 lies wholly below it"},
+        // The ratio, 1.020, lies below; its interval reaches above: no
+        // regression is shown.
+        {"AnIntervalReachingAboveTheRatioPasses",
+         [=](const Ratio&) { return std::vector<std::string>{factor(1.02, "two-percent.json")}; },
+         [](const Ratio& itself) { return 1.02 * itself.high - 0.002; }, 0, "fail-below [0-9.]+: passed: .*"},
+        {"AnIntervalJustBelowTheRatioFails",
+         [=](const Ratio&) { return std::vector<std::string>{factor(1.02, "two-percent.json")}; },
+         [](const Ratio& itself) { return 1.02 * itself.high + 0.002; }, 1,
+         "fail-below [0-9.]+: failed: @1, ratio 1\\.020 .*, lies wholly below it"},
+        {"ARatioWithoutAnIntervalGivesNoVerdict", [=](const Ratio&) { return std::vector<std::string>{one_run(x)}; },
+         [](const Ratio&) { return 0.95; }, 3,
+         "fail-below 0\\.95: no verdict: no ratio interval to judge @1 by \\(it takes 2 complete runs in each, and "
+         "a median\\)"},
+        // Of many, the one that fails decides, named alone, and the one
+        // without an interval is named as such.
+        {"OneFailingAmongOthersFails",
+         [=](const Ratio&) {
+             return std::vector<std::string>{factor(2.0, "twice.json"), one_run(x), factor(0.5, "half.json")};
+         },
+         [](const Ratio&) { return 0.95; }, 1,
+         std::string("fail-below 0\\.95: failed: @3, ") + interval +
+             ", lies wholly below it; no interval to judge @2 by"},
+    };
+}
+
+class Verdicts : public Compare, public ::testing::WithParamInterface<Judgement> {};
+
+TEST_P(Verdicts, TheWholeIntervalBelowTheRatioFailsInOneLine) {
+    const Judgement& j = GetParam();
+    const Outcome self = compare({x11.path, x11.path});
+    const std::vector<std::string> row = row_of(self.out, x11.path, 1);
+    ASSERT_EQ(row.size(), 6u) << self.out;
+    Ratio itself;
+    ASSERT_TRUE(ratio_of(row[5], itself)) << row[5];
+    // The cases around an end need room between the ratio and that end.
+    ASSERT_GT(itself.high, 1.005) << row[5];
+    std::vector<std::string> files = {x11.path};
+    for (const std::string& file : j.records(itself)) files.push_back(file);
+    char below[32];
+    std::snprintf(below, sizeof below, "%g", j.below(itself));
+    std::vector<std::string> arguments = files;
+    arguments.insert(arguments.begin() + 1, {"--fail-below", below});
+    const Outcome o = compare(arguments);
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exit_code, j.exit_code) << o.out << o.err;
+    EXPECT_EQ(without_warnings(o.err), "");
+    std::string says = j.says;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        says = std::regex_replace(says, std::regex("@" + std::to_string(i)),
+                                  std::regex_replace(files[i], std::regex("[.]"), "\\."));
+    const std::string last = o.out.substr(o.out.rfind('\n', o.out.size() - 2) + 1);
+    EXPECT_TRUE(std::regex_match(last, std::regex(says + "\n"))) << last << "against " << says;
+    EXPECT_EQ(row_of(o.out, x11.path).size(), 6u) << "the table comes first: " << o.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(FailBelow, Verdicts, ::testing::ValuesIn(judgements()),
+                         [](const ::testing::TestParamInfo<Judgement>& info) { return info.param.name; });
+
+// A ratio that is no number above 0 is one line and 2, and nothing is
+// written: no table, no page, no exports.
+TEST_F(Compare, ABadRatioForFailBelowIsOneLineAndNothingIsWritten) {
+    const std::string page = records().dir + "/bad-ratio.html", csv = records().dir + "/bad-ratio.csv";
+    for (const char* bad : {"x", "0", "0.0", "-1", "", "nan", "inf", "0.95x", "1e-1", " 0.95", "0x1"}) {
+        SCOPED_TRACE(bad);
+        const Outcome o = compare({x11.path, x11.path, "--html", page, "--csv", csv, "--fail-below=" + std::string(bad)});
+        EXPECT_EQ(o.exit_code, 2);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "boxbench compare: --fail-below takes a ratio above 0, such as 0.95, not \"" +
+                             std::string(bad) + "\"\n");
+        EXPECT_FALSE(std::filesystem::exists(page));
+        EXPECT_FALSE(std::filesystem::exists(csv));
+    }
+    const Outcome alone = compare({x11.path, "--fail-below", "0.95"});
+    EXPECT_EQ(alone.exit_code, 2);
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(alone.err.substr(0, alone.err.find('\n')),
+              "boxbench compare: --fail-below judges records against the first: name two or more");
+}
+
+// Each warning, where it fires and where it just does not, on standard
+// error (one line naming the record) and on the page.
+struct Soundness {
+    const char* name;
+    std::vector<double> rates;
+    int incomplete;
+    std::vector<std::string> warnings;  // what each says, in order; none for a sound record
+};
+
+void PrintTo(const Soundness& s, std::ostream* os) { *os << s.name; }
+
+// Eight runs within 1 % of their median, 80,200 FPS.
+const std::vector<double> steady = {80000, 80400, 79600, 80800, 79200, 80200, 79800, 80600};
+
+std::vector<double> steady_with(std::size_t at, double rate) {
+    std::vector<double> rates = steady;
+    rates[at] = rate;
+    return rates;
+}
+
+// Ten runs: the interval of the median is the 2nd lowest to the 2nd
+// highest, so the first alone can stray without widening it. The median
+// of the nine after it is 80,100 FPS.
+std::vector<double> first_then_nine(double first) {
+    std::vector<double> rates = {first};
+    rates.insert(rates.end(), steady.begin(), steady.end());
+    rates.push_back(80100);
+    return rates;
+}
+
+std::vector<Soundness> soundnesses() {
+    return {
+        {"EightSteadyRunsAreSound", steady, 0, {}},
+        {"SixRunsAreEnough", {steady.begin(), steady.begin() + 6}, 0, {}},
+        {"FiveRunsAreTooFew", {steady.begin(), steady.begin() + 5}, 0,
+         {"only 5 complete runs; a sound measurement takes 6 or more"}},
+        // 75,000 is 6.5 % below the median; 76,500 4.6 %.
+        {"AnIntervalReachingPastFivePercentBelow", steady_with(4, 75000), 0,
+         {"the median's interval, 75000.0 to 80800.0 FPS, reaches past ±5.0 % of the median, 80200.0 FPS"}},
+        {"AnIntervalWithinFivePercentBelow", steady_with(4, 76500), 0, {}},
+        {"AnIntervalReachingPastFivePercentAbove", steady_with(4, 85000), 0,
+         {"the median's interval, 79600.0 to 85000.0 FPS, reaches past ±5.0 % of the median, 80400.0 FPS"}},
+        {"AnIncompleteRun", [] {
+             std::vector<double> rates = steady;
+             rates.push_back(120000);
+             return rates;
+         }(), 1, {"1 of 9 runs was not complete"}},
+        {"TwoIncompleteRunsAndTooFew", steady, 3,
+         {"only 5 complete runs; a sound measurement takes 6 or more", "3 of 8 runs were not complete"}},
+        // 70,600 is 11.9 % below 80,100, 89,000 11.1 % above; 72,500 9.5 % below.
+        {"AFirstRunFarBelowTheOthers", first_then_nine(70600), 0,
+         {"the first run, 70600.0 FPS, is 11.9 % slower than the median of the others, 80100.0 FPS"}},
+        {"AFirstRunFarAboveTheOthers", first_then_nine(89000), 0,
+         {"the first run, 89000.0 FPS, is 11.1 % faster than the median of the others, 80100.0 FPS"}},
+        {"AFirstRunNearTheOthers", first_then_nine(72500), 0, {}},
+    };
+}
+
+class Soundnesses : public Compare, public ::testing::WithParamInterface<Soundness> {};
+
+TEST_P(Soundnesses, EachWarningNamesTheRecordOnStandardErrorAndThePage) {
+    const Soundness& s = GetParam();
+    const std::string file = with_runs(x11.path, "warned.json", s.rates, s.incomplete);
+    const std::string page = records().dir + "/warned.html";
+    const Outcome o = compare({file, "--html", page});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    std::string expected;
+    for (const std::string& warning : s.warnings) expected += "boxbench compare: warning: " + file + ": " + warning + "\n";
+    EXPECT_EQ(o.err, expected);
+    const std::string html = read_file(page);
+    ASSERT_NE(html, "");
+    EXPECT_EQ(html.find("Not sound measurements") != std::string::npos, !s.warnings.empty()) << html;
+    for (const std::string& warning : s.warnings)
+        EXPECT_NE(html.find(std::regex_replace(std::regex_replace(file + ": " + warning, std::regex("/"), "&#47;"),
+                                               std::regex("'"), "&#39;")),
+                  std::string::npos)
+            << warning << " is not on the page";
+}
+
+INSTANTIATE_TEST_SUITE_P(Warnings, Soundnesses, ::testing::ValuesIn(soundnesses()),
+                         [](const ::testing::TestParamInfo<Soundness>& info) { return info.param.name; });
+
+// What the system named itself, cut to 30 characters in "ran on" as
+// compare cuts it: every character Markdown or HTML would take as markup,
+// a cell's end, a CSV separator and quote, and a line break.
+const char* const hostile_manager = "|*a*_b_<b>[d](e)~f~&\\\"h,\ni";
+// As compare shows it: the line break replaced.
+const char* const hostile_shown = "|*a*_b_<b>[d](e)~f~&\\\"h,?i";
+
+// The cells of each row of a CSV file, as Python's csv module reads it.
+std::vector<std::vector<std::string>> csv_rows(const std::string& path) {
+    Process read({"python3", "-c",
+                  "import csv, json, sys\n"
+                  "with open(sys.argv[1], newline='', encoding='utf-8') as f: print(json.dumps(list(csv.reader(f))))",
+                  path},
+                 "");
+    if (!read.wait(60s) || read.exit_code() != 0) return {};
+    return Json::parse(read.output()).get<std::vector<std::vector<std::string>>>();
+}
+
+// The Markdown rendered to HTML by GitHub's own Markdown (cmark-gfm, with
+// its table, strikethrough and autolink extensions).
+std::string rendered(const std::string& path) {
+    Process render({"cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "autolink", path}, "");
+    if (!render.wait(60s) || render.exit_code() != 0) return "";
+    return render.output();
+}
+
+TEST_F(Compare, TheExportsHoldTheTableWithEveryStringMadeSafe) {
+    const std::string hostile = copy_of(x11.path, "odd, \"name\".json", [](Json& record) {
+        record["conditions"]["window_system"]["window_manager"] = hostile_manager;
+    });
+    // A window system compare has no words for is shown by its name alone,
+    // which then opens a cell: a formula, to a spreadsheet.
+    const std::string formula = copy_of(x11.path, "formula.json", [](Json& record) {
+        record["program"]["build"] = "quartz";
+        record["conditions"]["window_system"] = {{"name", "=1+2"}};
+    });
+    const std::string markdown = records().dir + "/table.md", csv = records().dir + "/table.csv";
+    const Outcome o = compare({"--markdown", markdown, x11.path, hostile, formula, "--csv=" + csv});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(without_warnings(o.err), "");
+    std::vector<std::vector<std::string>> table;
+    for (const std::string& file : {x11.path, hostile, formula}) table.push_back(row_of(o.out, file));
+    for (const auto& row : table) ASSERT_EQ(row.size(), 6u) << o.out;
+    const std::string ran_on = std::string("X11 on Xvfb, ") + hostile_shown;
+    EXPECT_EQ(table[1][1], ran_on);
+
+    const auto rows = csv_rows(csv);
+    ASSERT_EQ(rows.size(), 4u) << read_file(csv);
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"record", "ran on", "median FPS", "interval low", "interval high",
+                                                  "complete runs", "runs", "ratio", "ratio low", "ratio high",
+                                                  "warnings"}));
+    const std::vector<std::string> files = {x11.path, hostile, formula};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(files[i]);
+        ASSERT_EQ(rows[i + 1].size(), 11u) << read_file(csv);
+        EXPECT_EQ(rows[i + 1][0], files[i]);
+        EXPECT_EQ(rows[i + 1][2], x11.printed_median);
+        EXPECT_EQ(rows[i + 1][3] + " to " + rows[i + 1][4], x11.printed_interval);
+        EXPECT_EQ(rows[i + 1][5], "8");
+        EXPECT_EQ(rows[i + 1][6], "8");
+        EXPECT_EQ(rows[i + 1][7], table[i][5].substr(0, 5));
+    }
+    EXPECT_EQ(rows[1][1], "X11 on Xvfb, Openbox");
+    EXPECT_EQ(rows[2][1], ran_on);
+    EXPECT_EQ(rows[3][1], "'=1+2");
+    EXPECT_EQ(rows[1][8], "") << "the first has no interval to itself";
+    EXPECT_EQ(rows[2][7] + " (" + rows[2][8] + " to " + rows[2][9] + ")", table[1][5]);
+
+    // Each row of the table a row of cells, each text as it stands, no
+    // markup taken from a record.
+    const std::string html = rendered(markdown);
+    ASSERT_NE(html, "") << read_file(markdown);
+    EXPECT_EQ(std::regex_search(html, std::regex("<(b|em|strong|del|a)[ >]")), false) << html;
+    const std::regex row("<tr>\n((<td[^>]*>[^<]*</td>\n)*)</tr>");
+    std::vector<std::vector<std::string>> cells;
+    for (auto r = std::sregex_iterator(html.begin(), html.end(), row); r != std::sregex_iterator(); ++r) {
+        const std::string inside = (*r)[1];
+        const std::regex cell("<td[^>]*>([^<]*)</td>");
+        cells.emplace_back();
+        for (auto c = std::sregex_iterator(inside.begin(), inside.end(), cell); c != std::sregex_iterator(); ++c)
+            cells.back().push_back((*c)[1]);
+    }
+    ASSERT_EQ(cells.size(), 3u) << html;
+    const auto as_html = [](std::string text) {
+        for (const auto& [from, to] : std::vector<std::pair<const char*, const char*>>{
+                 {"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}, {"\"", "&quot;"}})
+            text = std::regex_replace(text, std::regex(from), to);
+        return text;
+    };
+    for (std::size_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(cells[i].size(), 6u) << html;
+        for (std::size_t c = 0; c < 6; ++c) EXPECT_EQ(cells[i][c], as_html(table[i][c])) << html;
+    }
+    EXPECT_NE(html.find("<li>window manager: Openbox / " + as_html(hostile_shown) + " / -</li>"), std::string::npos)
+        << html;
+}
+
+// Whole or not at all, each file asked for: where one cannot be written,
+// the table is printed all the same, one line says which, and the status
+// is 4.
+TEST_F(Compare, AFileThatCannotBeWrittenStillGivesTheTable) {
+    for (const auto& [option, what] : std::vector<std::pair<std::string, std::string>>{
+             {"--html", "page"}, {"--markdown", "Markdown table"}, {"--csv", "CSV table"}}) {
+        SCOPED_TRACE(option);
+        const std::string file = records().dir + "/no-such-folder/out";
+        const Outcome o = compare({x11.path, option + "=" + file, wayland.path});
+        EXPECT_EQ(o.signal, 0);
+        EXPECT_EQ(o.exit_code, 4);
+        EXPECT_EQ(o.out, compare({x11.path, wayland.path}).out);
+        EXPECT_EQ(without_warnings(o.err), "boxbench compare: the " + what + " could not be written to \"" + file +
+                                               "\": No such file or directory\n");
+        EXPECT_FALSE(std::filesystem::exists(file + ".partial"));
+    }
+}
 
 }  // namespace

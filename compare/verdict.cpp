@@ -1,0 +1,40 @@
+// The verdict (see verdict.h). Every record after the first is judged
+// against the first; one that fails decides, whatever the others are.
+#include "verdict.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string ratio_text(double ratio) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", ratio);
+    return text;
+}
+
+}  // namespace
+
+Verdict verdict(const std::vector<Row>& rows, double below, const std::string& threshold) {
+    std::string failed, unjudged;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        if (!row.ratio_value || !row.ratio_interval) {
+            unjudged += (unjudged.empty() ? "" : ", ") + row.record;
+            continue;
+        }
+        if (row.ratio_interval->high < below)
+            failed += (failed.empty() ? "" : "; ") + row.record + ", ratio " + ratio_text(*row.ratio_value) + " (" +
+                      ratio_text(row.ratio_interval->low) + " to " + ratio_text(row.ratio_interval->high) + ")";
+    }
+    const std::string head = "fail-below " + threshold + ": ";
+    if (!failed.empty()) {
+        std::string line = head + "failed: " + failed + (failed.find("; ") == std::string::npos ? ", lies" : ", lie") +
+                           " wholly below it";
+        if (!unjudged.empty()) line += "; no interval to judge " + unjudged + " by";
+        return {verdict_failed, line};
+    }
+    if (!unjudged.empty())
+        return {verdict_none, head + "no verdict: no ratio interval to judge " + unjudged + " by (it takes " +
+                                  std::to_string(fewest_bootstrap_runs) + " complete runs in each, and a median)"};
+    return {verdict_passed, head + "passed: no ratio interval to " + rows.front().record + " lies wholly below it"};
+}
