@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "compare/fields.h"
+#include "compare/soundness.h"
 #include "record/text.h"
 
 const char* const key_names[key_count] = {"window system", "server or compositor", "its version", "window manager",
@@ -141,6 +142,7 @@ ReportedRecord reported_record(const Json& json, const std::string& path) {
     if (r.keys[window_manager] != not_applicable && r.keys[window_manager] != "the compositor")
         r.configuration += ", " + r.keys[window_manager];
     r.configuration += " (" + r.keys[build] + " build)";
+    r.warnings = soundness_warnings(json);
     return r;
 }
 
