@@ -2,8 +2,9 @@
 # operations in its own namespace (x11::window_system,
 # wayland::window_system, memory::window_system); platform/window_systems.cpp
 # chooses one at start.
-# The machine's side of a record, the same under both.
-add_library(boxbench_linux_machine STATIC platform/shared/linux_machine.cpp)
+# The machine's side of a record, the same under both, and a program's
+# version from the Debian package that holds it.
+add_library(boxbench_linux_machine STATIC platform/shared/linux_machine.cpp platform/shared/debian_package.cpp)
 target_link_libraries(boxbench_linux_machine PUBLIC boxbench_core)
 include(cmake/x11.cmake)
 include(cmake/wayland.cmake)

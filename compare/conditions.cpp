@@ -55,6 +55,38 @@ std::string outputs(const Field& all) {
     return text;
 }
 
+// "23.5 GiB" of a memory size in bytes.
+std::string memory_size(const std::optional<long long>& bytes) {
+    if (!bytes) return "unknown";
+    return decimal(static_cast<double>(*bytes) / (1024.0 * 1024.0 * 1024.0), 1) + " GiB";
+}
+
+// "card0: i915, 0x8086:0x9a49; ..." of a record's GPUs.
+std::string gpus(const Field& all) {
+    if (all.value.is_null()) return "unknown";
+    const Json& list = array_of(all);
+    if (list.empty()) return "none";
+    std::string text;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Field gpu{list[i], all.place + "/" + std::to_string(i)};
+        const auto driver = text_or_null(member(gpu, "driver"));
+        const auto vendor = text_or_null(member(gpu, "vendor_id"));
+        const auto device = text_or_null(member(gpu, "device_id"));
+        if (i > 0) text += "; ";
+        text += printable(text_of(member(gpu, "card")), 20) + ": " + (driver ? printable(*driver, 30) : "no driver") +
+                ", " + or_unknown(vendor) + ":" + or_unknown(device);
+    }
+    return text;
+}
+
+// A session's variable: its value, "not set", or "unknown" where the
+// record is older than the session's fields.
+std::string session_value(const Field& session, const char* key) {
+    if (session.value.is_null()) return "unknown";
+    const auto value = text_or_null(member(session, key));
+    return value ? printable(*value) : "not set";
+}
+
 // "Firefox 121" or "Chrome 120" from a user agent, else "a browser".
 std::string browser_name(const std::optional<std::string>& agent) {
     if (!agent) return "a browser";
@@ -73,8 +105,8 @@ std::string browser_name(const std::optional<std::string>& agent) {
 
 // What each window system tells, by the labels below.
 struct WindowSystemWords {
-    std::string ran_on, window_system, x_server, window_manager, compositing, screen, dpi, windows, wine, composition,
-        browser, pixel_ratio, visible;
+    std::string ran_on, window_system, x_server, compositor_version, window_manager, compositing, screen, dpi, windows,
+        wine, composition, browser, pixel_ratio, visible;
 };
 
 WindowSystemWords x11_words(const Field& ws) {
@@ -91,6 +123,9 @@ WindowSystemWords x11_words(const Field& ws) {
     w.window_manager = manager ? printable(*manager) : "none";
     w.compositing = yes_no(boolean_or_null(member(ws, "compositing_manager")));
     w.screen = screen_size(member(ws, "screen"));
+    // Xvfb's mode has no timings, and records before the rate lack it.
+    if (const auto refresh = integer_or_null(optional_member(ws, "refresh_mhz")); refresh && *refresh > 0)
+        w.screen += " at " + decimal(*refresh / 1000.0, 3) + " Hz";
     const auto dpi = number_or_null(member(ws, "xft_dpi"));
     w.dpi = dpi ? "Xft.dpi " + decimal(dpi, 1) : "no Xft.dpi";
     return w;
@@ -104,6 +139,7 @@ WindowSystemWords wayland_words(const Field& ws) {
     // Under Wayland the compositor manages the windows.
     w.window_manager = compositor ? printable(*compositor) + " (the compositor)" : "the compositor";
     w.screen = outputs(member(ws, "outputs"));
+    w.compositor_version = or_unknown(text_or_null(optional_member(ws, "compositor_version")));
     text_or_null(optional_member(ws, "compositor_note"));
     return w;
 }
@@ -162,12 +198,14 @@ Described describe_conditions(const Field& top) {
         w.ran_on = w.window_system;
     }
     const auto cpus = integer_or_null(member(machine, "cpu_count"));
+    const Field session = optional_member(conditions, "session");
     return {w.ran_on, {
         {"build", printable(text_of(member(program, "build")))},
         {"version", printable(text_of(member(program, "version")))},
         {"commit", printable(text_of(member(program, "commit")))},
         {"window system", w.window_system},
         {"X server", or_not_applicable(w.x_server)},
+        {"compositor version", or_not_applicable(w.compositor_version)},
         {"window manager", or_not_applicable(w.window_manager)},
         {"compositing manager", or_not_applicable(w.compositing)},
         {"screen", or_not_applicable(w.screen)},
@@ -182,6 +220,12 @@ Described describe_conditions(const Field& top) {
         {"cpus", whole(cpus)},
         {"os", or_unknown(text_or_null(member(machine, "os")))},
         {"kernel", or_unknown(text_or_null(member(machine, "kernel")))},
+        {"memory size", memory_size(integer_or_null(optional_member(machine, "memory_bytes")))},
+        {"cpu governor", or_unknown(text_or_null(optional_member(machine, "cpu_governor")))},
+        {"on battery", yes_no(boolean_or_null(optional_member(machine, "on_battery")))},
+        {"gpus", gpus(optional_member(machine, "gpus"))},
+        {"desktop", session_value(session, "desktop")},
+        {"session type", session_value(session, "type")},
         {"measured (UTC)", printable(text_of(member(conditions, "time_utc")))},
     }};
 }

@@ -7,6 +7,7 @@
 // input.cpp, which X11 does without, say why in their opening lines.
 #pragma once
 
+#include <sys/types.h>
 #include <wayland-client.h>
 
 #include <cstddef>
@@ -49,6 +50,7 @@ struct Output {
 // is made: once the runs are over it may have gone, and its number may
 // name another process.
 struct CompositorProcess {
+    pid_t pid = 0;                    // the socket's peer; 0 where it names none
     std::optional<std::string> name;  // what /proc/PID/comm says
     std::string note;                 // why there is no name, or what the name is
 };

@@ -1,7 +1,7 @@
 // What the record says about the compositor: its name, from the process at
-// the other end of the socket (read when the connection is made), and its
-// outputs, as the compositor has described them to the run's connection.
-// Read once the runs are over.
+// the other end of the socket (read when the connection is made), the
+// version of its Debian package, and its outputs, as the compositor has
+// described them to the run's connection. Read once the runs are over.
 #include <sys/socket.h>
 #include <wayland-client.h>
 
@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend.h"
+#include "platform/shared/debian_package.h"
 #include "platform/shared/linux_machine.h"
 
 namespace wayland {
@@ -65,6 +66,7 @@ CompositorProcess compositor_process() {
         process.note = "the socket does not name its peer's process";
         return process;
     }
+    process.pid = peer.pid;
     std::ifstream comm("/proc/" + std::to_string(peer.pid) + "/comm");
     std::string name;
     if (!std::getline(comm, name) || name.empty()) {
@@ -80,6 +82,11 @@ CompositorProcess compositor_process() {
 void read_conditions(Conditions& window_system, Conditions& machine) {
     read_linux_machine(machine);
     window_system["compositor"] = text_or_null(conn.compositor_process.name);
+    // The compositor says its version to no client; Debian's package
+    // database says which version of its program is installed.
+    const CompositorProcess& process = conn.compositor_process;
+    window_system["compositor_version"] =
+        text_or_null(process.name ? package_version_of_process(process.pid, *process.name) : std::nullopt);
     if (!conn.compositor_process.note.empty()) window_system["compositor_note"] = conn.compositor_process.note;
     if (connected()) roundtrip(outputs_timeout_ms);
     window_system["outputs"] = outputs();

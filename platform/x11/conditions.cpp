@@ -1,14 +1,17 @@
 // What the record says about the X server and its desktop: the server's
-// process, vendor and release, whether it is Xwayland, the window manager and any
-// compositing manager, the screen and Xft.dpi. Read once the runs are
-// over, on the run's own connection.
+// process, vendor and release, whether it is Xwayland, the window manager
+// and any compositing manager, the screen, its refresh rate and Xft.dpi.
+// Read once the runs are over, on the run's own connection.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 #include <sys/socket.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -84,13 +87,55 @@ Conditions xft_dpi() {
     return end != value && dpi > 0 ? Conditions(dpi) : Conditions(nullptr);
 }
 
+// The refresh rate of a mode, in millihertz, from its timings; null where
+// the server gives none (Xvfb's one mode has a clock and totals of 0).
+Conditions mode_refresh_mhz(const XRRModeInfo& mode) {
+    double lines = mode.vTotal;
+    if (mode.modeFlags & RR_DoubleScan) lines *= 2;
+    if (mode.modeFlags & RR_Interlace) lines /= 2;
+    if (mode.dotClock == 0 || mode.hTotal == 0 || lines == 0) return nullptr;
+    return std::llround(static_cast<double>(mode.dotClock) * 1000.0 / (mode.hTotal * lines));
+}
+
+// The current mode's refresh rate of the output RandR marks primary, or of
+// the first output showing a mode where none is (as primary_monitor()
+// takes the first monitor); null without RandR 1.3 or a mode.
+Conditions refresh_mhz() {
+    int event_base, error_base, major = 0, minor = 0;
+    if (!XRRQueryExtension(conn.display, &event_base, &error_base) ||
+        !XRRQueryVersion(conn.display, &major, &minor) || major * 100 + minor < 103)
+        return nullptr;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(conn.display, conn.root);
+    if (!resources) return nullptr;
+    std::vector<RROutput> outputs;
+    if (const RROutput primary = XRRGetOutputPrimary(conn.display, conn.root)) outputs.push_back(primary);
+    outputs.insert(outputs.end(), resources->outputs, resources->outputs + resources->noutput);
+    Conditions found = nullptr;
+    for (const RROutput output : outputs) {
+        XRROutputInfo* info = XRRGetOutputInfo(conn.display, resources, output);
+        RRMode mode = None;
+        if (info && info->crtc) {
+            if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(conn.display, resources, info->crtc)) {
+                mode = crtc->mode;
+                XRRFreeCrtcInfo(crtc);
+            }
+        }
+        if (info) XRRFreeOutputInfo(info);
+        for (int m = 0; mode != None && m < resources->nmode; ++m)
+            if (resources->modes[m].id == mode) found = mode_refresh_mhz(resources->modes[m]);
+        if (mode != None) break;
+    }
+    XRRFreeScreenResources(resources);
+    return found;
+}
+
 }  // namespace
 
 void read_conditions(Conditions& window_system, Conditions& machine) {
     read_linux_machine(machine);
     window_system["display"] = conn.display ? Conditions(DisplayString(conn.display)) : Conditions(nullptr);
     for (const char* field : {"server_process", "server_vendor", "server_release", "xwayland", "window_manager",
-                              "compositing_manager", "screen", "xft_dpi"})
+                              "compositing_manager", "screen", "refresh_mhz", "xft_dpi"})
         window_system[field] = nullptr;
     if (!connected()) return;
 
@@ -106,6 +151,7 @@ void read_conditions(Conditions& window_system, Conditions& machine) {
     window_system["screen"] = {{"width", DisplayWidth(conn.display, conn.screen)},
                                {"height", DisplayHeight(conn.display, conn.screen)},
                                {"depth", DefaultDepth(conn.display, conn.screen)}};
+    window_system["refresh_mhz"] = refresh_mhz();
     window_system["xft_dpi"] = xft_dpi();
     XSync(conn.display, False);
     XSetErrorHandler(recording);
