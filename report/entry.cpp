@@ -41,7 +41,7 @@ void window_system_keys(const Field& ws, const std::string& ran_on, ReportedReco
         const auto release = integer_or_null(member(ws, "server_release"));
         its_version = release ? "release " + std::to_string(*release) : unknown;
         const auto wm = text_or_null(member(ws, "window_manager"));
-        manager = wm ? printable(*wm, 40) : "none";
+        manager = wm ? printable(*wm) : "none";
     } else if (name == "Wayland") {
         server_name = or_unknown(text_or_null(member(ws, "compositor")), 30);
         its_version = or_unknown(text_or_null(optional_member(ws, "compositor_version")), 40);

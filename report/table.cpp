@@ -30,11 +30,17 @@ std::string csv_field(const std::string& text, bool is_text) {
 
 // A Markdown table cell: the characters that would end the cell or start
 // markup (GitHub's table rules, CommonMark's inline ones) behind a
-// backslash, as the one escape both define.
+// backslash, as the one escape both define; and GitHub's bare links
+// ("http://", "www.") broken the same way, so a record's text links
+// nowhere. (An e-mail address is linked whatever is escaped in it: a
+// mailto link is the one a record's text can make.)
 std::string markdown_cell(const std::string& text) {
     std::string cell;
-    for (const char c : text) {
-        if (std::string("\\|`*_[]<>#!~&").find(c) != std::string::npos) cell += '\\';
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool link = (c == ':' && i + 1 < text.size() && text[i + 1] == '/') ||
+                          (c == '.' && i >= 3 && text.compare(i - 3, 3, "www") == 0);
+        if (link || std::string("\\|`*_[]<>#!~&").find(c) != std::string::npos) cell += '\\';
         cell += c == '\n' || c == '\r' ? ' ' : c;
     }
     return cell;
