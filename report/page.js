@@ -90,7 +90,7 @@
     const shown = list.slice(0, limit);
     const fragment = document.createDocumentFragment();
     for (const i of shown) {
-      fragment.appendChild(rows[i]);
+      fragment.appendChild(withBox(i));
       if (opened.has(i)) fragment.appendChild(runsRow(i));
     }
     body.replaceChildren(fragment);
@@ -230,12 +230,13 @@
     panel.replaceChildren(el('h3', {}, `${picked.length} records picked`), t, differing);
   }
 
-  // Each row gets its box to pick it with; a click elsewhere on it opens
-  // or closes its runs.
-  rows.forEach((tr, i) => {
-    const box = el('input', { type: 'checkbox', 'aria-label': 'pick ' + names[i] });
-    tr.cells[0].appendChild(box);
-  });
+  // Each row shown gets its box to pick it with; a click elsewhere on it
+  // opens or closes its runs.
+  const withBox = i => {
+    const cell = rows[i].cells[0];
+    if (!cell.firstChild) cell.appendChild(el('input', { type: 'checkbox', 'aria-label': 'pick ' + names[i] }));
+    return rows[i];
+  };
   body.addEventListener('click', event => {
     const tr = event.target.closest('tr[data-i]');
     if (!tr) return;
@@ -262,7 +263,7 @@
     th.setAttribute('aria-sort', 'none');
     button.addEventListener('click', () => sortBy(th.dataset.sort));
   }
-  form.addEventListener('input', render);
+  // A change, not each input: a choice made fires both.
   form.addEventListener('change', render);
   form.hidden = false;
   document.getElementById('more').addEventListener('click', () => { limit += AT_ONCE; render(); });
