@@ -117,6 +117,21 @@ void scale_rates(Json& record, double factor) {
         for (const char* end : {"low", "high"}) summary["interval"][end] = summary["interval"][end].get<double>() * factor;
 }
 
+// The record's six runs at `median` within a percent, its summary to
+// match: a record whose spread a test knows.
+void steady_runs(Json& record, double median) {
+    const double shares[] = {0.99, 1.0, 1.01, 0.995, 1.005, 1.0};
+    for (std::size_t i = 0; i < record["runs"].size(); ++i) record["runs"][i]["rate"] = median * shares[i % 6];
+    Json& summary = record["summary"];
+    summary["median"] = median;
+    summary["lowest"] = median * 0.99;
+    summary["highest"] = median * 1.01;
+    if (!summary["interval"].is_null()) {
+        summary["interval"]["low"] = median * 0.99;
+        summary["interval"]["high"] = median * 1.01;
+    }
+}
+
 // The cells of each row of a CSV file, as Python's csv module reads it.
 std::vector<std::vector<std::string>> csv_rows(const std::string& path) {
     Process read({"python3", "-c",
@@ -533,18 +548,20 @@ TEST_F(Report, TheSummaryAndTheMatrixHoldTheMediansOfEachGroup) {
     EXPECT_EQ(cell(2, 2), "200.0 (0.400) 1 of 3");
 }
 
-// A machine's records of one configuration over days: the step where the
-// rate fell by a fifth is flagged, with compare's ratio and interval; the
-// step to the same rates again is not.
+// A machine's records of one configuration over days, each of runs within
+// a percent of its median: the step where the rate fell by a fifth is
+// flagged, with compare's ratio and interval; the step to the same rates
+// again is not.
 TEST_F(Report, AHistoryFlagsTheStepWhoseIntervalExcludesOne) {
     const std::string in = folder("in-history");
     const double factors[] = {1.0, 0.8, 0.8};
+    const double median = read_record(x11.path)["summary"]["median"].get<double>();
     std::vector<std::string> files;
     for (int day = 0; day < 3; ++day)
         files.push_back(copy_of(x11.path, in + "/day" + std::to_string(day) + ".json", [&](Json& r) {
             r["conditions"]["time_utc"] = "2026-11-0" + std::to_string(day + 1) + "T08:00:00Z";
             r["program"]["commit"] = "commit" + std::to_string(day);
-            scale_rates(r, factors[day]);
+            steady_runs(r, median * factors[day]);
         }));
     const std::string page = folder("out-history") + "/page.html";
     const Outcome o = report({in, "--html", page});
