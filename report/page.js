@@ -11,9 +11,9 @@
   const MEDIAN = 0, COMPLETE = 1, RUNS = 2, TIME = 3, CONFIGURATION = 4, MACHINE = 5, KEYS = 6, CONDITIONS = 7,
         RATES = 8, STOPS = 9, WARNINGS = 10, LOW = 11, HIGH = 12;
   // Rows rendered at once, and again at each "show more": each row put in
-  // the table is laid out anew, some 0.2 ms a row in Chromium, and a sort
+  // the table is laid out anew, some 0.3 ms a row in Chromium, and a sort
   // or a filter should take well under 200 ms.
-  const AT_ONCE = 250;
+  const AT_ONCE = 100;
 
   const table = document.getElementById('records'), body = table.tBodies[0];
   const rows = [];
@@ -49,18 +49,24 @@
     time: i => R[i][TIME],
     warnings: i => R[i][WARNINGS],
   };
+  // Each heading's rising order, worked out once: the falling one is it
+  // reversed, the records with nothing still last.
+  const rising = new Map();
+  function risingOrder(name) {
+    if (rising.has(name)) return rising.get(name);
+    const key = sortKeys[name], values = R.map((_, i) => key(i));
+    const known = [], none = [];
+    R.forEach((_, i) => (values[i] === null ? none : known).push(i));
+    known.sort((a, b) => values[a] < values[b] ? -1 : values[a] > values[b] ? 1 : a - b);
+    const both = { known, none };
+    rising.set(name, both);
+    return both;
+  }
   function sortBy(name) {
     descending = sortedBy === name ? !descending : false;
     sortedBy = name;
-    const key = sortKeys[name], values = R.map((_, i) => key(i));
-    const sign = descending ? -1 : 1;
-    order = R.map((_, i) => i).sort((a, b) => {
-      const x = values[a], y = values[b];
-      if (x === y) return a - b;
-      if (x === null) return 1;
-      if (y === null) return -1;
-      return (x < y ? -1 : 1) * sign;
-    });
+    const { known, none } = risingOrder(name);
+    order = (descending ? [...known].reverse() : known).concat(none);
     for (const th of table.tHead.rows[0].cells)
       if (th.dataset.sort) th.setAttribute('aria-sort', th.dataset.sort === name ? (descending ? 'descending' : 'ascending') : 'none');
     render();

@@ -254,12 +254,12 @@ describe('10,000 records in Chromium', () => {
     }, action);
     const sorted = await timed("document.querySelector('th[data-sort=median] button').click()");
     const medians = (await tableRows(page)).map(cells => Number(cells[2]));
-    assert.equal(medians.length, 250);
+    assert.equal(medians.length, 100);
     assert.deepEqual(medians, [...medians].sort((a, b) => a - b));
     const filtered = await timed(`const s = document.querySelector('select[data-key="6"]');
       s.value = [...s.options].find(o => o.text === 'CPU 7').value;
       s.dispatchEvent(new Event('change', { bubbles: true }));`);
-    assert.equal(await page.$eval('#count', c => c.textContent), '500 of 10,000 records, the first 250 shown');
+    assert.equal(await page.$eval('#count', c => c.textContent), '500 of 10,000 records, the first 100 shown');
     assert.ok((await tableRows(page)).every(cells => cells[6].startsWith('CPU 7 x ')));
     assert.deepEqual(seen.errors, []);
     console.log(`10,000 records, ${pages.manyBytes} bytes: loaded in ${loaded} ms, sorted in ${sorted.toFixed(0)} ms, ` +
