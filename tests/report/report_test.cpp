@@ -340,6 +340,12 @@ TEST_F(Report, EveryStringFromARecordIsEscapedForItsFormat) {
     const auto rows = rows_of(md, "<table>");
     ASSERT_EQ(rows.size(), 3u) << md;
     for (const auto& row : rows) EXPECT_EQ(row.size(), 8u) << md;
+    // The cell whole, as cmark-gfm writes text (GitHub drops a row's cells
+    // past the heading's count, so a count alone would not tell).
+    std::string as_html;
+    for (const char c : csv[1][6])
+        as_html += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : std::string(1, c);
+    EXPECT_EQ(rows[1][4], as_html) << md;
 }
 
 TEST_F(Report, RecordsOfDifferentWorkloadsAreNotPutOnOnePage) {
