@@ -289,4 +289,5 @@
   });
 
   render();
+  table.classList.remove('loading');
 })();

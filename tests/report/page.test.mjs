@@ -25,7 +25,7 @@ function run(argv, seconds = 120) {
   });
 }
 
-let dir, records = {}, compareRatio;
+let dir, records = {}, compareRatios;
 const pages = {};
 
 async function writeRecord(path, record) {
@@ -68,18 +68,29 @@ before(async () => {
   other.conditions.machine.cpu_model = 'Other <b>CPU</b>';
   other.runs[2] = { ...other.runs[2], complete: false, stop_frame: 12, frames_drawn: 12, reason: '<b>lost</b> & gone' };
   other.summary.complete_runs = 5;
+  // Forty runs of as many rates: a bootstrap whose interval shows its
+  // every draw (with a few runs it lands on the same medians whatever the
+  // draws).
+  const spread = structuredClone(base.x11);
+  spread.runs = Array.from({ length: 40 }, (_, k) => ({ ...base.x11.runs[0],
+    rate: base.x11.summary.median * (0.8 + 0.4 * ((k * 7) % 40) / 40 + k / 1e4) }));
+  const rates = spread.runs.map(r => r.rate).sort((a, b) => a - b);
+  Object.assign(spread.summary, { runs: 40, complete_runs: 40, median: (rates[19] + rates[20]) / 2,
+                                  lowest: rates[0], highest: rates[39], interval: null, interval_note: 'a test' });
   records = {
-    day1: join(small, 'x11/day1.json'), day2: join(small, 'x11/day2.json'),
+    day1: join(small, 'x11/day1.json'), day2: join(small, 'x11/day2.json'), spread: join(small, 'x11/spread.json'),
     memory: join(small, 'memory/here.json'), other: join(small, 'memory/other.json'),
   };
+  await writeRecord(records.spread, spread);
   await writeRecord(records.day1, base.x11);
   await writeRecord(records.day2, day2);
   await writeRecord(records.memory, base.memory);
   await writeRecord(records.other, other);
   pages.small = await report([small], join(dir, 'small.html'));
-  const compared = await run([binary, 'compare', records.day1, records.day2]);
-  compareRatio = compared.stdout.split('\n')[2].split(/ {3,}/)[5];
-  assert.match(compareRatio, /^0\.800 \(/, compared.stdout);
+  const compared = await run([binary, 'compare', records.day1, records.day2, records.memory, records.spread]);
+  compareRatios = [2, 3, 4].map(line => compared.stdout.split('\n')[line].split(/ {3,}/)[5]);
+  assert.match(compareRatios[0], /^0\.800 \(/, compared.stdout);
+  assert.match(compareRatios[1], /^[0-9.]+ \([0-9.]+ to [0-9.]+\)$/, compared.stdout);
 
   // The page with its script changed by one character: not the script
   // the policy allows.
@@ -127,7 +138,7 @@ function pageTests(browserName, launch) {
       const { page, seen } = await newTab(browser);
       await page.goto(pages.small);
       assert.equal(await page.$eval('#filters', f => f.hidden), false, 'the script showed the filters');
-      assert.equal(await page.$$eval('#records input[type=checkbox]', boxes => boxes.length), 4);
+      assert.equal(await page.$$eval('#records input[type=checkbox]', boxes => boxes.length), 5);
       assert.deepEqual(seen.errors, []);
       assert.deepEqual(seen.console.filter(line => /Content.Security|CSP|blocked|Refused/i.test(line)), []);
       await page.close();
@@ -135,7 +146,7 @@ function pageTests(browserName, launch) {
       const changed = await newTab(browser);
       await changed.page.goto(pages.tampered);
       assert.equal(await changed.page.$eval('#filters', f => f.hidden), true, 'a changed script ran');
-      assert.equal(await changed.page.$$eval('#records tbody tr', rows => rows.length), 4, 'the table is there');
+      assert.equal(await changed.page.$$eval('#records tbody tr', rows => rows.length), 5, 'the table is there');
       await changed.page.close();
     });
 
@@ -151,7 +162,7 @@ function pageTests(browserName, launch) {
       assert.equal(await page.$eval('th[data-sort=median]', th => th.getAttribute('aria-sort')), 'descending');
       await page.click('th[data-sort=file] button');
       assert.deepEqual((await tableRows(page)).map(cells => cells[1]),
-                       [records.memory, records.other, records.day1, records.day2].map(name));
+                       [records.memory, records.other, records.day1, records.day2, records.spread].map(name));
       await page.close();
     });
 
@@ -161,7 +172,7 @@ function pageTests(browserName, launch) {
       const memory = await page.$eval('select[data-key="0"]', s => [...s.options].find(o => o.text === 'memory').value);
       await page.select('select[data-key="0"]', memory);
       assert.deepEqual((await tableRows(page)).map(cells => cells[1]).sort(), [records.memory, records.other].sort());
-      assert.equal(await page.$eval('#count', c => c.textContent), '2 of 4 records');
+      assert.equal(await page.$eval('#count', c => c.textContent), '2 of 5 records');
       await page.click('#complete-only');
       assert.deepEqual((await tableRows(page)).map(cells => cells[1]), [records.memory]);
       await page.click('#complete-only');
@@ -190,21 +201,26 @@ function pageTests(browserName, launch) {
       await page.close();
     });
 
-    test('two rows picked show the conditions that differ and compare\'s ratio', async () => {
+    test('rows picked show the conditions that differ and compare\'s ratios', async () => {
       const { page } = await newTab(browser);
       await page.goto(pages.small);
       await page.click('#records tbody tr[data-i="2"] input');
       assert.equal(await page.$eval('#picked', p => p.hidden), true, 'one row is no comparison');
       await page.click('#records tbody tr[data-i="3"] input');
+      await page.click('#records tbody tr[data-i="0"] input');
+      await page.click('#records tbody tr[data-i="4"] input');
       const picked = await page.$eval('#picked', p => ({
         rows: [...p.querySelectorAll('tr')].slice(1).map(tr => [...tr.cells].map(c => c.textContent)),
         differ: [...p.querySelectorAll('li')].map(li => li.textContent),
       }));
-      assert.deepEqual(picked.rows.map(r => [r[0], r[2]]), [[records.day1, '1.000'], [records.day2, compareRatio]]);
-      assert.ok(picked.differ.includes(`commit: ${JSON.parse(await readFile(records.day1, 'utf8')).program.commit} / second`),
-                picked.differ.join('\n'));
+      assert.deepEqual(picked.rows.map(r => [r[0], r[2]]),
+                       [[records.day1, '1.000'], [records.day2, compareRatios[0]], [records.memory, compareRatios[1]],
+                        [records.spread, compareRatios[2]]]);
+      const commit = JSON.parse(await readFile(records.day1, 'utf8')).program.commit;
+      assert.ok(picked.differ.includes(`commit: ${commit} / second / ${commit} / ${commit}`), picked.differ.join('\n'));
+      assert.ok(picked.differ.includes('window system: X11 on Xvfb / X11 on Xvfb / memory / X11 on Xvfb'), picked.differ.join('\n'));
       assert.ok(picked.differ.some(line => line.startsWith('measured (UTC): ')), picked.differ.join('\n'));
-      assert.ok(!picked.differ.some(line => line.startsWith('window system: ')), picked.differ.join('\n'));
+      assert.ok(!picked.differ.some(line => line.startsWith('cpu: ')), picked.differ.join('\n'));
       await page.close();
     });
 
@@ -261,6 +277,12 @@ describe('10,000 records in Chromium', () => {
       s.dispatchEvent(new Event('change', { bubbles: true }));`);
     assert.equal(await page.$eval('#count', c => c.textContent), '500 of 10,000 records, the first 100 shown');
     assert.ok((await tableRows(page)).every(cells => cells[6].startsWith('CPU 7 x ')));
+    await page.click('#more');
+    assert.equal(await page.$eval('#count', c => c.textContent), '500 of 10,000 records, the first 200 shown');
+    const shown = await tableRows(page);
+    assert.equal(shown.length, 200);
+    assert.equal(await page.$$eval('#records tbody tr', rows => rows.filter(r => r.offsetHeight === 0).length), 0,
+                 'every row shown is laid out');
     assert.deepEqual(seen.errors, []);
     console.log(`10,000 records, ${pages.manyBytes} bytes: loaded in ${loaded} ms, sorted in ${sorted.toFixed(0)} ms, ` +
                 `filtered in ${filtered.toFixed(0)} ms`);

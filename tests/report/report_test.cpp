@@ -239,7 +239,7 @@ TEST_F(Report, RealRecordsOfEachWindowSystemStandOnThePageAndInTheExports) {
     EXPECT_NE(csv[2][10].find("only 3 complete runs"), std::string::npos) << csv[2][10];
 
     const std::string html = read_file(out + "/page.html");
-    const auto table = rows_of(html, "<table id=\"records\">");
+    const auto table = rows_of(html, "<table id=\"records\"");
     ASSERT_EQ(table.size(), 4u) << html;
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_EQ(table[i + 1].size(), 9u);
