@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,41 +54,34 @@ bool ratio_of(const std::string& text, double& ratio) {
     return end == text.c_str() + text.size() && std::isfinite(ratio) && ratio > 0;
 }
 
-// The value of an option `name` given as "--name VALUE" or "--name=VALUE"
-// at argv[i]: true, with `value` set and `i` past it, where argv[i] is one;
-// `error` says what is wrong with it.
-bool option_value(const char* name, int argc, char** argv, int& i, std::string& value, std::string& error) {
+// Whether argv[i] is the option `name`, given as "--name VALUE" or
+// "--name=VALUE": then `value` holds the value (empty where none was
+// given) and `i` is past it.
+bool option_value(const char* name, int argc, char** argv, int& i, std::string& value) {
     const std::string argument = argv[i];
     std::string option = "--";
     option += name;
-    if (argument != option && (argument.rfind(option, 0) != 0 || argument[option.size()] != '=')) return false;
-    if (argument == option && i + 1 >= argc) {
-        error = option + " needs a value";
+    if (argument == option) {
+        value = i + 1 < argc ? argv[++i] : "";
         return true;
     }
-    value = argument == option ? argv[++i] : argument.substr(option.size() + 1);
-    if (value.empty()) error = option + " needs a value";
+    if (argument.rfind(option, 0) != 0 || argument[option.size()] != '=') return false;
+    value = argument.substr(option.size() + 1);
     return true;
 }
 
-// What is wrong with an output option's file, after its name.
-std::string file_problem(const std::string& error) {
-    return error.find("needs a value") != std::string::npos ? "needs a file name" : "- " + error;
-}
-
-// An option naming a file to write at argv[i] (--html, --markdown, --csv):
-// its name, with the file kept and `i` past it, or null where argv[i] is
-// none of them. `error` is set for a missing or unusable file name.
-const char* output_option(int argc, char** argv, int& i, Arguments& arguments, std::string& error) {
+// Whether argv[i] names a file to write (--html, --markdown, --csv): then
+// `name` is the option's, and `file` where `arguments` keeps it.
+bool output_option(int argc, char** argv, int& i, Arguments& arguments, const char*& name, std::string*& file) {
     const std::pair<const char*, std::string*> outputs[] = {
         {"html", &arguments.page}, {"markdown", &arguments.markdown}, {"csv", &arguments.csv}};
-    for (const auto& [name, file] : outputs) {
-        if (!option_value(name, argc, argv, i, *file, error)) continue;
-        // One stream cannot hold both for a script to read.
-        if (error.empty() && *file == "-") error = "would put it into the table: give it a file";
-        return name;
-    }
-    return nullptr;
+    for (const auto& [option, kept] : outputs)
+        if (option_value(option, argc, argv, i, *kept)) {
+            name = option;
+            file = kept;
+            return true;
+        }
+    return false;
 }
 
 // The arguments, or the status to end with: 0 after --help, 2 after a
@@ -96,7 +90,8 @@ int read_arguments(int argc, char** argv, Arguments& arguments) {
     bool options_end = false;
     for (int i = 0; i < argc; ++i) {
         const std::string argument = argv[i];
-        std::string error;
+        const char* name = nullptr;
+        std::string* file = nullptr;
         if (options_end || argument.empty() || argument[0] != '-') {
             arguments.files.push_back(argument);
         } else if (argument == "--") {
@@ -111,13 +106,16 @@ int read_arguments(int argc, char** argv, Arguments& arguments) {
                        "                      below RATIO, 3 when some ratio has no interval to judge by\n",
                        stdout);
             return 0;
-        } else if (option_value("fail-below", argc, argv, i, arguments.fail_below, error)) {
+        } else if (option_value("fail-below", argc, argv, i, arguments.fail_below)) {
             // One line: the ratio is what is wrong, not the command's shape.
-            if (!error.empty() || !ratio_of(arguments.fail_below, arguments.below))
+            if (!ratio_of(arguments.fail_below, arguments.below))
                 return refuse("--fail-below takes a ratio above 0, such as 0.95, not \"" + arguments.fail_below +
                               "\"");
-        } else if (const char* name = output_option(argc, argv, i, arguments, error)) {
-            if (!error.empty()) return usage_error(std::string("--") + name + " " + file_problem(error));
+        } else if (output_option(argc, argv, i, arguments, name, file)) {
+            const std::string option = std::string("--") + name;
+            if (file->empty()) return usage_error(option + " needs a file name");
+            // One stream cannot hold both for a script to read.
+            if (*file == "-") return usage_error(option + " - would put it into the table: give it a file");
         } else {
             return usage_error("unknown option \"" + argument + "\"");
         }
@@ -130,6 +128,13 @@ int read_arguments(int argc, char** argv, Arguments& arguments) {
         for (std::size_t b = a + 1; b < outputs.size(); ++b)
             if (!outputs[a].empty() && outputs[a] == outputs[b])
                 return usage_error("\"" + outputs[a] + "\" is named for two outputs");
+    // "--csv new.json" where a record was meant would write over it.
+    for (const std::string& output : outputs)
+        for (const std::string& record : arguments.files) {
+            std::error_code ignored;
+            if (!output.empty() && (output == record || std::filesystem::equivalent(output, record, ignored)))
+                return usage_error("\"" + output + "\" is a record to compare, not a file to write");
+        }
     return -1;
 }
 

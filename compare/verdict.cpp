@@ -16,19 +16,21 @@ std::string ratio_text(double ratio) {
 
 Verdict verdict(const std::vector<Row>& rows, double below, const std::string& threshold) {
     std::string failed, unjudged;
+    int failures = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const Row& row = rows[i];
         if (!row.ratio_value || !row.ratio_interval) {
             unjudged += (unjudged.empty() ? "" : ", ") + row.record;
             continue;
         }
-        if (row.ratio_interval->high < below)
-            failed += (failed.empty() ? "" : "; ") + row.record + ", ratio " + ratio_text(*row.ratio_value) + " (" +
-                      ratio_text(row.ratio_interval->low) + " to " + ratio_text(row.ratio_interval->high) + ")";
+        if (row.ratio_interval->high >= below) continue;
+        failed += (failed.empty() ? "" : "; ") + row.record + ", ratio " + ratio_text(*row.ratio_value) + " (" +
+                  ratio_text(row.ratio_interval->low) + " to " + ratio_text(row.ratio_interval->high) + ")";
+        ++failures;
     }
     const std::string head = "fail-below " + threshold + ": ";
     if (!failed.empty()) {
-        std::string line = head + "failed: " + failed + (failed.find("; ") == std::string::npos ? ", lies" : ", lie") +
+        std::string line = head + "failed: " + failed + (failures == 1 ? ", lies" : ", lie") +
                            " wholly below it";
         if (!unjudged.empty()) line += "; no interval to judge " + unjudged + " by";
         return {verdict_failed, line};

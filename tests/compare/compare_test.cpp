@@ -248,6 +248,12 @@ TEST_F(Compare, PutsAnX11AndAWaylandRecordSideBySide) {
     EXPECT_NE(o.out.find("\nwindow system: X11 on Xvfb / Wayland on sway\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\nwindow manager: Openbox / sway (the compositor)\n"), std::string::npos) << o.out;
     EXPECT_EQ(o.out.find("\ncpu: "), std::string::npos) << "the same machine: " << o.out;
+    const Json sway = Json::parse(read_file(wayland.path));
+    ASSERT_TRUE(sway["conditions"]["window_system"]["compositor_version"].is_string()) << sway["conditions"];
+    EXPECT_NE(o.out.find("\ncompositor version: - / " +
+                         sway["conditions"]["window_system"]["compositor_version"].get<std::string>() + "\n"),
+              std::string::npos)
+        << o.out;
 }
 
 // The bootstrap's draws come from a fixed seed. Over a few runs each, the
@@ -528,6 +534,17 @@ std::vector<Refusal> refusals() {
          "no records given", true},
         {"UnknownOption", [](Dir, Good) { return std::vector<std::string>{"--seed=3"}; }, "unknown option \"--seed=3\"",
          true},
+        // Files to write that cannot be written as asked: nothing is read
+        // or written, and no record is overwritten.
+        {"AnExportWithoutAFile", [](Dir, Good g) { return std::vector<std::string>{g, "--csv"}; },
+         "--csv needs a file name", true},
+        {"AnExportToTheTablesStream", [](Dir, Good g) { return std::vector<std::string>{g, "--markdown", "-"}; },
+         "--markdown - would put it into the table", true},
+        {"TwoOutputsToOneFile",
+         [](Dir d, Good g) { return std::vector<std::string>{g, "--html", d + "/out", "--csv=" + d + "/out"}; },
+         "is named for two outputs", true},
+        {"AnExportOverARecord", [](Dir, Good g) { return std::vector<std::string>{g, g, "--csv", g}; },
+         "is a record to compare, not a file to write", true},
     };
 }
 
@@ -864,5 +881,116 @@ TEST_F(Compare, AFileThatCannotBeWrittenStillGivesTheTable) {
         EXPECT_FALSE(std::filesystem::exists(file + ".partial"));
     }
 }
+
+// The conditions people compare by, each where it differs from the first
+// record's: a copy of it with one condition changed, still a valid record,
+// shows one line more. A record written before these conditions were
+// recorded lacks them, still validates, and is compared with "unknown".
+struct Changed {
+    const char* name;
+    std::function<void(Json& record)> change;
+    // The lines that differ, from the first record's values.
+    std::function<std::vector<std::string>(const Json& first)> lines;
+};
+
+void PrintTo(const Changed& c, std::ostream* os) { *os << c.name; }
+
+std::string gib(const Json& bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f GiB", bytes.get<double>() / (1024.0 * 1024 * 1024));
+    return text;
+}
+
+std::string set_or_not(const Json& value) { return value.is_null() ? "not set" : value.get<std::string>(); }
+
+std::string none_or_gpus(const Json& gpus) {
+    if (gpus.empty()) return "none";
+    std::string text;
+    for (const Json& gpu : gpus)
+        text += (text.empty() ? "" : "; ") + gpu["card"].get<std::string>() + ": " +
+                gpu["driver"].get<std::string>() + ", " + gpu["vendor_id"].get<std::string>() + ":" +
+                gpu["device_id"].get<std::string>();
+    return text;
+}
+
+std::vector<Changed> changes() {
+    const auto machine = [](Json& r) -> Json& { return r["conditions"]["machine"]; };
+    return {
+        {"MemorySize", [=](Json& r) { machine(r)["memory_bytes"] = 8ll << 30; },
+         [=](const Json& f) {
+             return std::vector<std::string>{"memory size: " + gib(f["conditions"]["machine"]["memory_bytes"]) +
+                                             " / 8.0 GiB"};
+         }},
+        {"CpuGovernor", [=](Json& r) { machine(r)["cpu_governor"] = "powersave"; },
+         [](const Json& f) {
+             const Json& g = f["conditions"]["machine"]["cpu_governor"];
+             return std::vector<std::string>{"cpu governor: " + (g.is_null() ? "unknown" : g.get<std::string>()) +
+                                             " / powersave"};
+         }},
+        {"OnBattery", [=](Json& r) { machine(r)["on_battery"] = true; },
+         [](const Json&) { return std::vector<std::string>{"on battery: no / yes"}; }},
+        {"Gpus",
+         [=](Json& r) {
+             machine(r)["gpus"] = Json::array({{{"card", "card0"}, {"driver", "i915"}, {"vendor_id", "0x8086"},
+                                                {"device_id", "0x9a49"}},
+                                               {{"card", "card1"}, {"driver", nullptr}, {"vendor_id", "0x1af4"},
+                                                {"device_id", nullptr}}});
+         },
+         [](const Json& f) {
+             return std::vector<std::string>{"gpus: " + none_or_gpus(f["conditions"]["machine"]["gpus"]) +
+                                             " / card0: i915, 0x8086:0x9a49; card1: no driver, 0x1af4:unknown"};
+         }},
+        {"DesktopSession", [](Json& r) { r["conditions"]["session"] = {{"desktop", "GNOME"}, {"type", "wayland"}}; },
+         [](const Json& f) {
+             const Json& s = f["conditions"]["session"];
+             return std::vector<std::string>{"desktop: " + set_or_not(s["desktop"]) + " / GNOME",
+                                             "session type: " + set_or_not(s["type"]) + " / wayland"};
+         }},
+        {"RefreshRate", [](Json& r) { r["conditions"]["window_system"]["refresh_mhz"] = 59950; },
+         [](const Json&) {
+             return std::vector<std::string>{"screen: 1280 x 1024 x 24 / 1280 x 1024 x 24 at 59.950 Hz"};
+         }},
+        {"WrittenBeforeTheseConditions",
+         [=](Json& r) {
+             for (const char* field : {"memory_bytes", "cpu_governor", "on_battery", "gpus"}) machine(r).erase(field);
+             r["conditions"].erase("session");
+             r["conditions"]["window_system"].erase("refresh_mhz");
+         },
+         [](const Json& f) {
+             const Json& m = f["conditions"]["machine"];
+             std::vector<std::string> lines = {"memory size: " + gib(m["memory_bytes"]) + " / unknown",
+                                               "on battery: no / unknown",
+                                               "gpus: " + none_or_gpus(m["gpus"]) + " / unknown"};
+             const Json& s = f["conditions"]["session"];
+             lines.push_back("desktop: " + set_or_not(s["desktop"]) + " / unknown");
+             lines.push_back("session type: " + set_or_not(s["type"]) + " / unknown");
+             if (!m["cpu_governor"].is_null())
+                 lines.insert(lines.begin() + 1, "cpu governor: " + m["cpu_governor"].get<std::string>() + " / unknown");
+             return lines;
+         }},
+    };
+}
+
+class Conditions : public Compare, public ::testing::WithParamInterface<Changed> {};
+
+TEST_P(Conditions, EachThatDiffersIsShownAndOldRecordsCompare) {
+    const Changed& c = GetParam();
+    const std::string copy = copy_of(x11.path, "changed.json", c.change);
+    ASSERT_EQ(record_problems(copy), "");
+    const Outcome o = compare({x11.path, copy});
+    EXPECT_EQ(o.signal, 0);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_EQ(without_warnings(o.err), "");
+    std::string expected;
+    for (const std::string& line : c.lines(Json::parse(read_file(x11.path)))) expected += line + "\n";
+    // Under the table: the lines that differ, then the time, which always
+    // does.
+    const std::size_t from = o.out.find("\n\n") + 2, to = o.out.find("measured (UTC): ");
+    ASSERT_LT(from, to) << o.out;
+    EXPECT_EQ(o.out.substr(from, to - from), expected) << o.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Compared, Conditions, ::testing::ValuesIn(changes()),
+                         [](const ::testing::TestParamInfo<Changed>& info) { return info.param.name; });
 
 }  // namespace

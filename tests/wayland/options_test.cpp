@@ -39,6 +39,9 @@ struct Invocation {
     std::size_t outputs = 1;  // in the record
     int exit_code = 0;
     const char* compositor = nullptr;  // the process name the record gives
+    // The Debian package of the compositor's program, whose version the
+    // record gives while the compositor runs.
+    const char* package = nullptr;
 };
 
 void PrintTo(const Invocation& c, std::ostream* os) { *os << c.name; }
@@ -53,6 +56,7 @@ std::vector<Invocation> invocations() {
     c.height = 1400;
     c.scale = 2;
     c.compositor = "sway";
+    c.package = "sway";
     all.push_back(c);
 
     c = Invocation{"Weston"};
@@ -60,6 +64,7 @@ std::vector<Invocation> invocations() {
     c.width = 1024;
     c.height = 768;
     c.compositor = "weston";
+    c.package = "weston";
     all.push_back(c);
 
     // Outputs come with the connection's own events: one plugged in during
@@ -69,6 +74,7 @@ std::vector<Invocation> invocations() {
     c.output_added = true;
     c.outputs = 2;
     c.compositor = "sway";
+    c.package = "sway";
     all.push_back(c);
 
     // The compositor's name is what served the runs, though it has gone by
@@ -97,6 +103,12 @@ std::map<std::string, std::string> window_objects(const std::string& log) {
         if (std::regex_search(line, found, gone)) lives[found[1]] += '-';
     }
     return lives;
+}
+
+// The installed version of a package, as dpkg-query tells it.
+std::string package_version(const std::string& package) {
+    Process query({"dpkg-query", "-W", "-f", "${Version}", package}, "");
+    return query.wait(20s) && query.exit_code() == 0 ? query.output() : "";
 }
 
 // sway's outputs as its IPC tells them.
@@ -166,6 +178,16 @@ TEST_P(Options, RunsPrintedRecordedAndTheCompositorNamed) {
     EXPECT_EQ(record["program"]["build"], "wayland");
     const Json& window_system = record["conditions"]["window_system"];
     EXPECT_EQ(window_system["compositor"], c.compositor) << window_system;
+    // Gone by the time the record is written, the compositor's program
+    // cannot be looked up.
+    if (c.package) {
+        const std::string version = package_version(c.package);
+        ASSERT_NE(version, "") << c.package << " is not installed";
+        EXPECT_EQ(window_system["compositor_version"], version) << window_system;
+    } else {
+        EXPECT_TRUE(window_system.contains("compositor_version") && window_system["compositor_version"].is_null())
+            << window_system;
+    }
     const Json& outputs = window_system["outputs"];
     ASSERT_EQ(outputs.size(), c.outputs) << window_system;
     const Json& output = outputs[0];
@@ -242,5 +264,37 @@ TEST_P(Options, RunsPrintedRecordedAndTheCompositorNamed) {
 
 INSTANTIATE_TEST_SUITE_P(Wayland, Options, ::testing::ValuesIn(invocations()),
                          [](const ::testing::TestParamInfo<Invocation>& info) { return info.param.name; });
+
+// Xwayland gives its outputs modes with timings (CVT's, near the
+// compositor's rate): the X11 record's refresh rate is the one xrandr
+// prints there, within a hertz of the mode sway set up.
+TEST(XwaylandRecord, TheRefreshRateIsTheOneXrandrPrints) {
+    CompositorOptions options;
+    options.xwayland = true;
+    Compositor sway(options);
+    ASSERT_TRUE(sway.ok()) << sway.failure();
+    const std::string record_path = temp_file("record");
+    Environment environment = sway.x_client_environment();
+    environment.push_back({"WAYLAND_DISPLAY", ""});
+    Process run({built_binary("boxbench"), "--print", "--json", record_path}, environment);
+    ASSERT_TRUE(run.wait(280s)) << run.errors();
+    EXPECT_EQ(run.exit_code(), 0) << run.errors();
+    ASSERT_EQ(record_problems(record_path), "");
+    const Json record = Json::parse(read_file(record_path), nullptr, false);
+    std::remove(record_path.c_str());
+    const Json& ws = record["conditions"]["window_system"];
+    EXPECT_EQ(ws["name"], "X11") << ws;
+    Process xrandr({"xrandr", "--current"}, environment);
+    ASSERT_TRUE(xrandr.wait(20s));
+    const std::string out = xrandr.output();
+    std::smatch current;
+    ASSERT_TRUE(std::regex_search(out, current, std::regex(" ([0-9]+\\.[0-9]+)\\*"))) << out;
+    ASSERT_TRUE(ws["refresh_mhz"].is_number_integer()) << ws << "\nxrandr: " << out;
+    // Each rounded: xrandr to a hundredth, the record to a thousandth.
+    EXPECT_NEAR(ws["refresh_mhz"].get<double>() / 1000, std::stod(current[1]), 0.0055) << out;
+    const Json told = sway_outputs(sway);
+    ASSERT_FALSE(told.empty());
+    EXPECT_NEAR(ws["refresh_mhz"].get<double>(), told[0]["current_mode"]["refresh"].get<double>(), 1000) << told;
+}
 
 }  // namespace

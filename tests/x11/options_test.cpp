@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -63,6 +64,8 @@ struct Invocation {
     std::function<void(const json& record, XSession* x)> check;
     // BOXBENCH_WINDOW_SYSTEM's value; unset where null.
     const char* window_system_variable = nullptr;
+    // Set for the run beside DISPLAY; an empty value unsets.
+    Environment environment = {};
 };
 
 void PrintTo(const Invocation& c, std::ostream* os) { *os << c.name; }
@@ -82,6 +85,30 @@ void expect_middle_rate_is_the_median(const json& record) {
     EXPECT_EQ(record["summary"]["highest"].get<double>(), rates.back());
 }
 
+// The refresh rate of the current mode, in hertz, as xrandr prints it
+// ("1280x1024  60.00*+"); -1 where it prints none.
+double xrandr_refresh_hz(XSession* x) {
+    Process xrandr({"xrandr", "--current"}, x->name());
+    if (!xrandr.wait(20s) || xrandr.exit_code() != 0) return -1;
+    const std::string out = xrandr.output();
+    std::smatch current;
+    return std::regex_search(out, current, std::regex(" ([0-9]+\\.[0-9]+)\\*")) ? std::stod(current[1]) : -1;
+}
+
+// The record's refresh rate against xrandr's: none where the mode has no
+// timings (xrandr's 0.00, as Xvfb's), else the same to xrandr's hundredth.
+void expect_the_refresh_rate_xrandr_prints(const json& ws, XSession* x) {
+    const double hz = xrandr_refresh_hz(x);
+    ASSERT_GE(hz, 0) << "xrandr printed no current mode";
+    if (hz == 0) {
+        EXPECT_TRUE(ws.contains("refresh_mhz") && ws["refresh_mhz"].is_null()) << ws;
+    } else {
+        ASSERT_TRUE(ws["refresh_mhz"].is_number_integer()) << ws;
+        // Each rounded: xrandr to a hundredth, the record to a thousandth.
+        EXPECT_NEAR(ws["refresh_mhz"].get<double>() / 1000, hz, 0.0055) << ws;
+    }
+}
+
 // What the server and its window manager are, as the test's own
 // connection sees them.
 void expect_the_server_as_it_is(const json& ws, XSession* x, const json& window_manager) {
@@ -94,6 +121,55 @@ void expect_the_server_as_it_is(const json& ws, XSession* x, const json& window_
     EXPECT_EQ(ws["compositing_manager"], false);
     EXPECT_EQ(ws["screen"], json({{"width", 1280}, {"height", 1024}, {"depth", 24}}));
     EXPECT_EQ(ws["display"], x->name());
+    expect_the_refresh_rate_xrandr_prints(ws, x);
+}
+
+// The first line of a file, or null where there is none to read.
+json first_line_of(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::string line;
+    return std::getline(file, line) ? json(line) : json(nullptr);
+}
+
+// The machine as the system shows it to others: the memory as free(1)
+// counts it, and what sysfs holds.
+void expect_the_machine_as_it_is(const json& machine) {
+    Process free_bytes({"free", "-b"}, "");
+    ASSERT_TRUE(free_bytes.wait(20s));
+    std::smatch total;
+    const std::string out = free_bytes.output();
+    ASSERT_TRUE(std::regex_search(out, total, std::regex("\nMem: +([0-9]+) "))) << out;
+    EXPECT_EQ(machine["memory_bytes"], std::stoll(total[1]));
+    EXPECT_EQ(machine["cpu_governor"], first_line_of("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor"));
+    // No supply that is a battery, or one online that is not: on mains.
+    bool battery = false, mains = false;
+    std::error_code error;
+    for (const auto& supply : std::filesystem::directory_iterator("/sys/class/power_supply", error)) {
+        battery = battery || first_line_of(supply.path() / "type") == "Battery";
+        mains = mains || (first_line_of(supply.path() / "type") != "Battery" &&
+                          first_line_of(supply.path() / "online") == "1");
+    }
+    if (!battery || mains) {
+        EXPECT_EQ(machine["on_battery"], false) << machine;
+    }
+    // Each card with a device, by the name its folder has; the driver its
+    // link names.
+    std::vector<std::string> cards;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/drm", error))
+        if (std::regex_match(entry.path().filename().string(), std::regex("card[0-9]+")) &&
+            std::filesystem::exists(entry.path() / "device"))
+            cards.push_back(entry.path().filename().string());
+    std::sort(cards.begin(), cards.end());
+    ASSERT_TRUE(machine["gpus"].is_array()) << machine;
+    ASSERT_EQ(machine["gpus"].size(), cards.size()) << machine;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        EXPECT_EQ(machine["gpus"][i]["card"], cards[i]);
+        const auto device = std::filesystem::path("/sys/class/drm") / cards[i] / "device";
+        EXPECT_EQ(machine["gpus"][i]["vendor_id"], first_line_of(device / "vendor"));
+        if (std::filesystem::is_symlink(device / "driver")) {
+            EXPECT_EQ(machine["gpus"][i]["driver"], std::filesystem::read_symlink(device / "driver").filename().string());
+        }
+    }
 }
 
 std::vector<Invocation> invocations() {
@@ -129,7 +205,17 @@ std::vector<Invocation> invocations() {
                        expect_middle_rate_is_the_median(record);
                        EXPECT_EQ(record["program"]["build"], "x11");
                        expect_the_server_as_it_is(record["conditions"]["window_system"], x, "Openbox");
-                   }});
+                       expect_the_machine_as_it_is(record["conditions"]["machine"]);
+                       EXPECT_EQ(record["conditions"]["session"], json({{"desktop", nullptr}, {"type", nullptr}}));
+                   },
+                   nullptr, {{"XDG_CURRENT_DESKTOP", ""}, {"XDG_SESSION_TYPE", ""}}});
+    // The desktop session as a session manager tells its programs.
+    all.push_back({"TheDesktopSessionIsRecorded", {"--print"}, Server::openbox, 0, RESULT SUMMARY("1 run") ".*\n",
+                   "", Record::file,
+                   [](const json& record, XSession*) {
+                       EXPECT_EQ(record["conditions"]["session"], json({{"desktop", "XFCE"}, {"type", "x11"}}));
+                   },
+                   nullptr, {{"XDG_CURRENT_DESKTOP", "XFCE"}, {"XDG_SESSION_TYPE", "x11"}}});
     // Without --print the record alone is asked for: no box either way
     // would keep the test from waiting; the box is dismissed below.
     all.push_back({"WithoutAWindowManagerTheRecordSaysNone", {"--print", "--runs=1"}, Server::bare, 0,
@@ -271,7 +357,9 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
         variable += c.window_system_variable;
         argv.insert(argv.begin(), {"env", variable});
     }
-    Process run(argv, on_display(x ? x->name() : ""),
+    Environment environment = on_display(x ? x->name() : "");
+    environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+    Process run(argv, environment,
                 c.record == Record::over_an_old_one_past_a_size_limit ? disk_room_bytes : -1);
     if (c.server == Server::killed_during_frames) {
         ASSERT_NE(x->wait_for_window("Vindarel", 20s), static_cast<Window>(None)) << run.errors();
