@@ -226,18 +226,21 @@ std::string matrix_table(const std::vector<ReportedRecord>& records) {
     return html + "</tbody>\n</table>\n";
 }
 
-std::string history_html(const std::vector<ReportedRecord>& records) {
-    const std::vector<History> all = histories(records);
+// One table for every history, each opened by a row that names its
+// configuration and machine: a table of its own each would cost a page of
+// thousands of machines a megabyte in headings alone.
+std::string history_html(const std::vector<ReportedRecord>& records, const std::vector<History>& all) {
     if (all.empty()) return "<p>No machine has two records of one configuration.</p>\n";
-    std::string html;
+    std::string html =
+        "<table id=\"histories\">\n<thead><tr><th>measured (UTC)</th><th>commit</th><th>version</th>"
+        "<th>median FPS</th><th>ratio to the one before (95 %)</th><th>record</th></tr></thead>\n";
     for (const History& h : all) {
-        html += "<h3>" + escaped(h.configuration) + " on " + escaped(h.machine) + "</h3>\n";
+        html += "<tbody>\n<tr class=\"group\"><th colspan=\"6\">" + escaped(h.configuration) + " on " +
+                escaped(h.machine);
         if (h.earlier)
-            html += "<p class=\"legend\">The latest " + std::to_string(h.steps.size()) + " records; " +
-                    std::to_string(h.earlier) + " earlier ones are not shown.</p>\n";
-        html +=
-            "<table class=\"history\">\n<thead><tr><th>measured (UTC)</th><th>commit</th><th>version</th>"
-            "<th>median FPS</th><th>ratio to the one before (95 %)</th><th>record</th></tr></thead>\n<tbody>\n";
+            html += " <span class=\"legend\">(the latest " + std::to_string(h.steps.size()) + " records; " +
+                    std::to_string(h.earlier) + " earlier ones not shown)</span>";
+        html += "</th></tr>\n";
         for (const HistoryStep& step : h.steps) {
             const ReportedRecord& r = records[step.record];
             std::string ratio = step.record == step.before ? "" : step.ratio ? ratio_words(*step.ratio) : "none";
@@ -253,9 +256,9 @@ std::string history_html(const std::vector<ReportedRecord>& records) {
                     (*words ? "<strong>" + std::string(words) + "</strong>" : "") + "</td><td>" +
                     escaped(r.compared.file) + "</td></tr>\n";
         }
-        html += "</tbody>\n</table>\n";
+        html += "</tbody>\n";
     }
-    return html;
+    return html + "</table>\n";
 }
 
 const char* const style =
@@ -270,12 +273,12 @@ const char* const style =
     "@media (scripting:enabled){#records.loading tbody tr:nth-child(n+101){display:none}}"
     "table{border-collapse:collapse;margin:1em 0}"
     "th,td{padding:.25em .6em;border-bottom:1px solid #ccc;text-align:left;vertical-align:top}"
-    "#records td:nth-child(3),#summary td:nth-child(2),#summary td:nth-child(4),#matrix td,.history td:nth-child(4)"
+    "#records td:nth-child(3),#summary td:nth-child(2),#summary td:nth-child(4),#matrix td,#histories td:nth-child(4)"
     "{text-align:right;font-variant-numeric:tabular-nums}"
     "#records tbody tr[data-i]{cursor:pointer}#records tbody tr[data-i]:hover{background:#f4f8fc}"
     "th[data-sort] button{font:inherit;font-weight:bold;border:0;background:none;padding:0;cursor:pointer}"
     "tr.few td,span.few{color:#a05a00}.warn{color:#a00}.legend{color:#555;font-size:90%}"
-    "tr.faster td{background:#e6f4e6}tr.slower td{background:#fbe6e6}"
+    "tr.group th{padding-top:1.2em;text-align:left}tr.faster td{background:#e6f4e6}tr.slower td{background:#fbe6e6}"
     "tr.runs td{background:#fafafa}.run{fill:#e07b00}.run.marked{fill:none;stroke:#c00;stroke-width:1.5}"
     ".median{stroke:#14467a;stroke-width:3}.interval{fill:#b8d4ee}.grid{stroke:#ddd}.tick{fill:#555;font-size:11px}"
     "#filters label{margin-right:1em;white-space:nowrap}#picked{border:1px solid #9ab;padding:.5em 1em;margin:1em 0}"
@@ -312,9 +315,10 @@ std::string report_page(const PageInputs& in) {
         "<a href=\"#matrix-view\">Machines and window systems</a> · <a href=\"#history\">History</a></p>\n";
     html += "<section id=\"records-view\">\n<h2>Records</h2>\n";
     if (in.runs_left_out)
-        html += "<p class=\"warn\" id=\"runs-left-out\">These records hold more than " +
-                with_thousands(most_runs_on_page) +
-                " runs: their runs are left out of the page (no dots, and no interval for rows picked).</p>\n";
+        html += "<p class=\"warn\" id=\"runs-left-out\">The runs are left out of this page (no dots, and no "
+                "interval for rows picked): the records hold more than " +
+                with_thousands(most_runs_on_page) + " runs, or the page would be larger than " +
+                std::to_string(most_page_bytes / 1000000) + " MB with them.</p>\n";
     html += filters(records, strings);
     html += "<p id=\"count\" aria-live=\"polite\"></p>\n<div id=\"picked\" hidden></div>\n";
     html += records_table(records);
@@ -330,7 +334,13 @@ std::string report_page(const PageInputs& in) {
     html += "<section id=\"matrix-view\">\n<h2>Machines and window systems</h2>\n" + matrix_table(records) +
             "<p class=\"legend\">The median of the records' medians of each machine on each window system, and in "
             "brackets its ratio to the column chosen (at first the first) on the same machine.</p>\n</section>\n";
-    html += "<section id=\"history\">\n<h2>History</h2>\n" + history_html(records) +
+    html += "<section id=\"history\">\n<h2>History</h2>\n" +
+            (in.histories_left_out ? "<p class=\"warn\" id=\"histories-left-out\">The " +
+                                         with_thousands(in.histories.size()) +
+                                         " histories are left out: the page would be larger than " +
+                                         std::to_string(most_page_bytes / 1000000) +
+                                         " MB with them. A report on fewer machines shows them.</p>\n"
+                                   : history_html(records, in.histories)) +
             "<p class=\"legend\">Each machine's records of one configuration in the order they were measured. The "
             "ratio is a record's median over the one before it, its interval from " +
             with_thousands(bootstrap_resamples) +

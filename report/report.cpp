@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "entry.h"
@@ -14,6 +15,7 @@
 #include "record/text.h"
 #include "record/whole_file.h"
 #include "table.h"
+#include "views.h"
 
 namespace {
 
@@ -116,6 +118,12 @@ std::string mixed_workloads(const std::vector<ReportedRecord>& records) {
     return line + "; give the records of one workload";
 }
 
+std::string megabytes(std::size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
 }  // namespace
 
 int report_records(int argc, char** argv) {
@@ -158,8 +166,30 @@ int report_records(int argc, char** argv) {
         say("the records hold " + std::to_string(runs) + " runs, more than the page holds (" +
             std::to_string(most_runs_on_page) + "): their runs are left out of it");
 
+    // A page too large is made again without its runs, then without its
+    // histories, each said in one line; one too large even then is not made.
+    const int workload = records.front().compared.workload_version;
+    const std::vector<History> all_histories = histories(records);
+    PageInputs page_inputs{records, all_histories, workload, runs_left_out, false};
+    std::string page = report_page(page_inputs);
+    const std::string limit = megabytes(most_page_bytes);
+    if (!page_inputs.runs_left_out && page.size() > most_page_bytes) {
+        say("the page would be " + megabytes(page.size()) + " with the runs, more than " + limit +
+            ": their runs are left out of it");
+        page_inputs.runs_left_out = true;
+        page = report_page(page_inputs);
+    }
+    if (page.size() > most_page_bytes) {
+        say("the page would be " + megabytes(page.size()) + " with the histories, more than " + limit +
+            ": they are left out of it");
+        page_inputs.histories_left_out = true;
+        page = report_page(page_inputs);
+    }
+    if (page.size() > most_page_bytes)
+        return refuse("the page would be " + megabytes(page.size()) + " even so, more than " + limit +
+                      ": nothing written; report on fewer records");
     const std::vector<std::pair<const std::string*, std::string>> outputs = {
-        {&arguments.page, report_page({records, records.front().compared.workload_version, runs_left_out})},
+        {&arguments.page, std::move(page)},
         {&arguments.csv, arguments.csv.empty() ? "" : table_csv(records)},
         {&arguments.markdown, arguments.markdown.empty() ? "" : table_markdown(records)}};
     for (const auto& [path, text] : outputs) {

@@ -573,10 +573,12 @@ TEST_F(Report, AHistoryFlagsTheStepWhoseIntervalExcludesOne) {
     const Outcome o = report({in, "--html", page});
     ASSERT_EQ(o.exit_code, 0) << o.err;
     const std::string html = read_file(page);
-    const std::size_t at = html.find("<table class=\"history\">");
-    ASSERT_NE(at, std::string::npos) << html;
-    const auto steps = rows_of(html.substr(at), "<table class=\"history\">");
-    ASSERT_EQ(steps.size(), 4u) << html;
+    auto steps = rows_of(html, "<table id=\"histories\">");
+    // The headings, the history's own heading, then its three records.
+    ASSERT_EQ(steps.size(), 5u) << html;
+    ASSERT_EQ(steps[1].size(), 1u);
+    EXPECT_EQ(steps[1][0].find("X11 on Xvfb release "), 0u) << steps[1][0];
+    steps.erase(steps.begin() + 1);
     EXPECT_EQ(steps[1][1], "commit0");
     EXPECT_EQ(steps[1][4], "");
     // compare's own ratio and interval for the same two records.
@@ -592,8 +594,9 @@ TEST_F(Report, AHistoryFlagsTheStepWhoseIntervalExcludesOne) {
 }
 
 // The page holds 10,000 records, under 10 MB; one more is refused with one
-// line. Records of 100 runs each hold more runs than the page keeps: their
-// runs are left out, and the page and standard error say so.
+// line. Records of 100 runs each hold more runs than the page keeps, and
+// records of long names would pass 10 MB: their runs, then the histories
+// are left out, and the page and standard error say so.
 TEST_F(Report, PastItsLimitsThePageRefusesOrLeavesTheRunsOut) {
     const std::string in = folder("in-many");
     const std::string text = read_file(memory.path);
@@ -636,6 +639,42 @@ TEST_F(Report, PastItsLimitsThePageRefusesOrLeavesTheRunsOut) {
     const Json data = page_data(html);
     ASSERT_EQ(data["records"].size(), 1001u);
     EXPECT_EQ(data["records"][0][8], 0) << "no rates";
+
+    // 10,000 records of 5,000 machines, each named at some length: the page
+    // would pass 10 MB with the runs, then with the histories; named at
+    // greater length, it would even without them.
+    const Json record_json = Json::parse(text);
+    const auto long_named = [&](const std::string& name, std::size_t length) {
+        const std::string dir = folder(name);
+        for (int i = 0; i < 10000; ++i) {
+            Json r = record_json;
+            r["conditions"]["machine"]["cpu_model"] = "CPU " + std::to_string(i / 2) + " " + std::string(length, 'x');
+            r["conditions"]["machine"]["os"] = "An OS " + std::string(length, 'y');
+            r["conditions"]["time_utc"] = i % 2 ? "2026-01-02T10:00:00Z" : "2026-01-01T10:00:00Z";
+            write_file(dir + "/" + std::to_string(i) + ".json", r.dump());
+        }
+        return dir;
+    };
+    const Outcome large = report({long_named("in-long-names", 20), "--html", out + "/large.html"});
+    EXPECT_EQ(large.exit_code, 0) << large.err;
+    EXPECT_TRUE(std::regex_match(large.err,
+                                 std::regex("boxbench report: the page would be 1[0-9]\\.[0-9] MB with the runs, more "
+                                            "than 10\\.0 MB: their runs are left out of it\nboxbench report: the "
+                                            "page would be 1[0-9]\\.[0-9] MB with the histories, more than 10\\.0 "
+                                            "MB: they are left out of it\n")))
+        << large.err;
+    const std::string large_html = read_file(out + "/large.html");
+    EXPECT_LT(large_html.size(), 10u * 1000 * 1000);
+    EXPECT_NE(large_html.find("id=\"histories-left-out\">The 5,000 histories are left out"), std::string::npos);
+    EXPECT_NE(large_html.find("id=\"runs-left-out\""), std::string::npos);
+    EXPECT_EQ(page_data(large_html)["records"].size(), 10000u);
+    const Outcome too_large = report({long_named("in-longer-names", 70), "--html", out + "/too-large.html"});
+    EXPECT_EQ(too_large.exit_code, 2);
+    EXPECT_TRUE(std::regex_search(too_large.err,
+                                  std::regex("\nboxbench report: the page would be 1[0-9]\\.[0-9] MB even so, more "
+                                             "than 10\\.0 MB: nothing written; report on fewer records\n$")))
+        << too_large.err;
+    EXPECT_FALSE(fs::exists(out + "/too-large.html"));
 
     // 1,000 of them fit: their runs are on the page.
     fs::remove(long_runs + "/1000.json");
