@@ -6,6 +6,7 @@
 #include "page.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -38,6 +39,11 @@ std::string with_thousands(std::size_t n) {
         text += digits[i];
     }
     return text;
+}
+
+// "1 machine", "3 machines".
+std::string counted(std::size_t n, const std::string& thing) {
+    return with_thousands(n) + " " + thing + (n == 1 ? "" : "s");
 }
 
 // The strings of the data block, each once, by their first use.
@@ -226,6 +232,30 @@ std::string matrix_table(const std::vector<ReportedRecord>& records) {
     return html + "</tbody>\n</table>\n";
 }
 
+// A history's medians in the order measured, on an axis from 0: a line,
+// and a dot where a step is marked (green faster, red slower).
+std::string history_chart(const std::vector<ReportedRecord>& records, const History& h) {
+    double top = 0;
+    for (const HistoryStep& step : h.steps)
+        if (records[step.record].compared.median) top = std::max(top, *records[step.record].compared.median);
+    if (h.steps.size() < 3 || !(top > 0)) return "";
+    const double width = 240, height = 40, step_width = width / static_cast<double>(h.steps.size() - 1);
+    std::string points, dots;
+    for (std::size_t i = 0; i < h.steps.size(); ++i) {
+        const auto& median = records[h.steps[i].record].compared.median;
+        if (!median) continue;
+        const std::string x = data_number(std::round(step_width * static_cast<double>(i) * 10) / 10);
+        const std::string y = data_number(std::round((height - height * *median / top) * 10) / 10 + 2);
+        points += (points.empty() ? "" : " ") + x + "," + y;
+        if (h.steps[i].flagged)
+            dots += "<circle class=\"" + std::string(h.steps[i].flagged > 0 ? "faster" : "slower") + "\" cx=\"" + x +
+                    "\" cy=\"" + y + "\" r=\"3\"/>";
+    }
+    return " <svg class=\"spark\" width=\"250\" height=\"46\" viewBox=\"-5 0 250 46\" role=\"img\" "
+           "aria-label=\"the medians in the order measured\"><polyline points=\"" +
+           points + "\"/>" + dots + "</svg>";
+}
+
 // One table for every history, each opened by a row that names its
 // configuration and machine: a table of its own each would cost a page of
 // thousands of machines a megabyte in headings alone.
@@ -240,7 +270,7 @@ std::string history_html(const std::vector<ReportedRecord>& records, const std::
         if (h.earlier)
             html += " <span class=\"legend\">(the latest " + std::to_string(h.steps.size()) + " records; " +
                     std::to_string(h.earlier) + " earlier ones not shown)</span>";
-        html += "</th></tr>\n";
+        html += history_chart(records, h) + "</th></tr>\n";
         for (const HistoryStep& step : h.steps) {
             const ReportedRecord& r = records[step.record];
             std::string ratio = step.record == step.before ? "" : step.ratio ? ratio_words(*step.ratio) : "none";
@@ -278,7 +308,9 @@ const char* const style =
     "#records tbody tr[data-i]{cursor:pointer}#records tbody tr[data-i]:hover{background:#f4f8fc}"
     "th[data-sort] button{font:inherit;font-weight:bold;border:0;background:none;padding:0;cursor:pointer}"
     "tr.few td,span.few{color:#a05a00}.warn{color:#a00}.legend{color:#555;font-size:90%}"
-    "tr.group th{padding-top:1.2em;text-align:left}tr.faster td{background:#e6f4e6}tr.slower td{background:#fbe6e6}"
+    "tr.group th{padding-top:1.2em;text-align:left}.spark{vertical-align:middle}"
+    ".spark polyline{fill:none;stroke:#14467a;stroke-width:1.5}.spark .faster{fill:#2a2}.spark .slower{fill:#c00}"
+    "tr.faster td{background:#e6f4e6}tr.slower td{background:#fbe6e6}"
     "tr.runs td{background:#fafafa}.run{fill:#e07b00}.run.marked{fill:none;stroke:#c00;stroke-width:1.5}"
     ".median{stroke:#14467a;stroke-width:3}.interval{fill:#b8d4ee}.grid{stroke:#ddd}.tick{fill:#555;font-size:11px}"
     "#filters label{margin-right:1em;white-space:nowrap}#picked{border:1px solid #9ab;padding:.5em 1em;margin:1em 0}"
@@ -307,9 +339,9 @@ std::string report_page(const PageInputs& in) {
         "script-src 'sha256-" +
         script_hash() + "'\">\n<title>boxbench report: " + count + " records</title>\n<style>" +
         style + "</style>\n</head>\n<body>\n<h1>boxbench report: " + count + " records</h1>\n";
-    html += "<p>Workload version " + std::to_string(in.workload_version) + ": " + count + " records of " +
-            std::to_string(configurations.size()) + " configurations on " + std::to_string(machines.size()) +
-            " machines, measured from " + escaped(earliest) + " to " + escaped(latest) + ".</p>\n";
+    html += "<p>Workload version " + std::to_string(in.workload_version) + ": " + counted(records.size(), "record") +
+            " of " + counted(configurations.size(), "configuration") + " on " + counted(machines.size(), "machine") +
+            ", measured from " + escaped(earliest) + " to " + escaped(latest) + ".</p>\n";
     html +=
         "<p><a href=\"#records-view\">Records</a> · <a href=\"#by-configuration\">By configuration</a> · "
         "<a href=\"#matrix-view\">Machines and window systems</a> · <a href=\"#history\">History</a></p>\n";
