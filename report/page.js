@@ -222,7 +222,9 @@
       else {
         const interval = ratioInterval(baseRates, completeRates(i));
         words = ratio(R[i][MEDIAN] / R[base][MEDIAN]) +
-          (interval ? ` (${ratio(interval[0])} to ${ratio(interval[1])})` : ' (no interval: it takes 2 complete runs in each)');
+          (interval ? ` (${ratio(interval[0])} to ${ratio(interval[1])})`
+                    : R[i][RATES] === 0 ? ' (no interval: the runs are left out of this page)'
+                                        : ' (no interval: it takes 2 complete runs in each)');
       }
       tr.appendChild(el('td', {}, words));
       t.appendChild(tr);
