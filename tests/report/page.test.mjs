@@ -4,10 +4,11 @@
 // conditions that differ and compare's ratio, the matrix's column of
 // reference changes its ratios; and a page of 10,000 records works in
 // Chromium, its load, sort and filter times printed. The records: real
-// runs on Xvfb and in memory, and copies with rates, dates and machines
+// runs on an Xvfb of the test's own and in memory, and copies with rates, dates and machines
 // changed. Run by CTest (tests/CMakeLists.txt), which names the binary.
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -18,11 +19,32 @@ import { launchChromium, launchFirefox, newTab, repo } from '../web/support.mjs'
 const binary = process.env.BOXBENCH_BINARY ?? resolve(repo, 'build/boxbench');
 
 // A program's outcome, within `seconds`.
-function run(argv, seconds = 120) {
+function run(argv, seconds = 120, env = process.env) {
   return new Promise(done => {
-    execFile(argv[0], argv.slice(1), { timeout: seconds * 1000, killSignal: 'SIGKILL', maxBuffer: 1 << 26 },
+    execFile(argv[0], argv.slice(1), { timeout: seconds * 1000, killSignal: 'SIGKILL', maxBuffer: 1 << 26, env },
              (error, stdout, stderr) => done({ code: error ? (error.code ?? error.signal) : 0, stdout, stderr }));
   });
+}
+
+// An Xvfb of its own, on the display it chose itself (-displayfd: no
+// race with the other tests' servers for a number), for `body`.
+async function onXvfb(body) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+                       { stdio: ['ignore', 'ignore', 'ignore', 'pipe'] });
+  try {
+    let text = '';
+    const timer = setTimeout(() => server.kill('SIGKILL'), 30_000);
+    for await (const chunk of server.stdio[3]) {
+      text += chunk;
+      if (text.includes('\n')) break;
+    }
+    clearTimeout(timer);
+    assert.match(text, /^[0-9]+\n/, 'Xvfb named no display within 30 s');
+    return await body({ ...process.env, DISPLAY: ':' + text.trim(), WAYLAND_DISPLAY: '' });
+  } finally {
+    server.kill('SIGTERM');
+    if (server.exitCode === null && server.signalCode === null) await once(server, 'exit');
+  }
 }
 
 let dir, records = {}, compareRatios;
@@ -51,8 +73,7 @@ before(async () => {
   dir = await mkdtemp(join(tmpdir(), 'boxbench-report-page-'));
   const x11 = join(dir, 'real-x11.json'), memory = join(dir, 'real-memory.json');
   const made = await Promise.all([
-    run(['xvfb-run', '-a', '-s', '-screen 0 1280x1024x24', binary, '--window-system', 'x11', '--print',
-         '--runs', '6', '--json', x11], 300),
+    onXvfb(env => run([binary, '--window-system', 'x11', '--print', '--runs', '6', '--json', x11], 300, env)),
     run([binary, '--window-system', 'memory', '--print', '--runs', '6', '--json', memory]),
   ]);
   for (const m of made) assert.equal(m.code, 0, m.stderr);
