@@ -26,6 +26,9 @@ WINDOWS_BUILD ?= build-windows
 WINDOWS64_BUILD ?= build-windows64
 WEB_BUILD ?= build-web
 DEB_BUILD ?= build-deb
+# The browser tests' driver (puppeteer-core), for the web group and for the
+# native group's test of boxbench report's page.
+WEB_TESTS = tests/web
 # How long `make serve` serves before it ends by itself.
 SERVE_SECONDS ?= 3600
 
@@ -48,16 +51,17 @@ all: build
 deps:
 	scripts/install-deps.sh x11 wayland
 
-# The window managers and compositors of the desktop matrix, for the tests.
+# The window managers and compositors of the desktop matrix, and the
+# browsers that open boxbench report's page, for the tests.
 test-deps: deps
-	scripts/install-deps.sh desktops
+	scripts/install-deps.sh desktops browsers
 
 # What all four groups of `make test` need, in one apt run: each run of apt
 # pays again for the package lists, dpkg's start and its triggers (the
 # manual pages' index among them). A group whose packages this could not
 # install tries again on its own, so that the others still run.
 all-test-deps:
-	scripts/install-deps.sh x11 wayland desktops windows web deb
+	scripts/install-deps.sh x11 wayland desktops browsers windows web deb
 	scripts/i386-binaries.sh
 
 # The native build: the program (X11 and Wayland in one binary), its tests,
@@ -85,7 +89,7 @@ test:
 	@command -v python3 >/dev/null || scripts/install-deps.sh x11
 	@python3 scripts/test_groups.py
 
-test-native: test-deps build
+test-native: test-deps build $(WEB_TESTS)/node_modules/.package-lock.json
 	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE windows
 
 # GNOME's row of the Wayland desktop matrix alone (make test runs it too).
@@ -136,7 +140,6 @@ serve: web
 # The web tests drive Debian's Chromium and Firefox ESR with puppeteer-core,
 # installed from the lock file when it changes; the pixels are checked
 # against a reference image written by a native program.
-WEB_TESTS = tests/web
 $(WEB_TESTS)/node_modules/.package-lock.json: $(WEB_TESTS)/package-lock.json
 	cd $(WEB_TESTS) && $(abspath $(WITHIN)) 600 "npm ci in $(WEB_TESTS)" \
 	  npm ci --ignore-scripts --no-audit --no-fund --loglevel=error

@@ -42,6 +42,10 @@ std::string usage() {
     "       boxbench compare [--html PAGE] [--markdown FILE] [--csv FILE] [--fail-below RATIO] RECORD...\n"
     "                    records of --json side by side (boxbench compare --help)\n"
 #endif
+#if defined(BOXBENCH_REPORT)
+    "       boxbench report PATH... --html PAGE [--csv FILE] [--markdown FILE] [--strict]\n"
+    "                    one page of records and folders of them (boxbench report --help)\n"
+#endif
     "Draws " + with_thousands(workload::boxes) + " random boxes on a " + std::to_string(workload::width) + " x " +
            std::to_string(workload::height) + " window, one per frame, and gives\n"
     "the average frame rate: in a box, with exit status 0, when no option is given.\n"

@@ -1,7 +1,8 @@
 // boxbench: opens a window, draws the workload's random boxes on it one per
 // frame (workload/workload.h), and shows the average frame rate. Read top to bottom: this is the run.
 // (The command line only adds: command_line.h; without options it is one
-// run and its box. `boxbench compare` runs nothing: compare/compare.h.)
+// run and its box. `boxbench compare` and `boxbench report` run nothing:
+// compare/compare.h, report/report.h.)
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,9 @@
 #if defined(BOXBENCH_COMPARE)
 #include "compare/compare.h"
 #endif
+#if defined(BOXBENCH_REPORT)
+#include "report/report.h"
+#endif
 
 std::int32_t start_ticks;
 std::int32_t end_ticks;
@@ -25,6 +29,9 @@ std::int32_t end_ticks;
 int main(int argc, char** argv) {
 #if defined(BOXBENCH_COMPARE)
     if (argc > 1 && std::string_view(argv[1]) == "compare") return compare_records(argc - 2, argv + 2);
+#endif
+#if defined(BOXBENCH_REPORT)
+    if (argc > 1 && std::string_view(argv[1]) == "report") return report_records(argc - 2, argv + 2);
 #endif
     const Options options = read_options(argc, argv);
     std::vector<RunResult> runs;

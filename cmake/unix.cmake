@@ -16,3 +16,16 @@ set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11 boxbench_memory)
 add_library(boxbench_compare STATIC compare/bootstrap.cpp compare/compare.cpp compare/conditions.cpp
   compare/fields.cpp compare/page.cpp compare/record_file.cpp compare/soundness.cpp compare/table.cpp compare/verdict.cpp compare/export.cpp record/read.cpp record/text.cpp)
 target_link_libraries(boxbench_compare PUBLIC boxbench_core boxbench_json boxbench_record)
+# boxbench report: a page made from a folder of records (report/), a
+# command of the Linux program beside compare, whose reading of records,
+# conditions and bootstrap it shares. Its page's script is report/page.js,
+# inlined with its hash for the page's content policy.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/report/page_script.h
+  COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_SOURCE_DIR}/report/page.js
+          -DHEADER=${CMAKE_BINARY_DIR}/report/page_script.h -P ${CMAKE_SOURCE_DIR}/cmake/embed-script.cmake
+  DEPENDS ${CMAKE_SOURCE_DIR}/report/page.js ${CMAKE_SOURCE_DIR}/cmake/embed-script.cmake)
+find_package(Threads REQUIRED)
+add_library(boxbench_report STATIC report/entry.cpp report/inputs.cpp report/page.cpp report/report.cpp
+  report/table.cpp report/views.cpp ${CMAKE_BINARY_DIR}/report/page_script.h)
+target_include_directories(boxbench_report PRIVATE ${CMAKE_BINARY_DIR})
+target_link_libraries(boxbench_report PUBLIC boxbench_compare Threads::Threads)

@@ -43,8 +43,9 @@ void read_summary(const Field& top, ComparedRecord& record) {
 
 }  // namespace
 
-ComparedRecord read_record(const std::string& path) {
-    const Json json = read_record_file(path);
+ComparedRecord read_record(const std::string& path) { return compared_record(read_record_file(path), path); }
+
+ComparedRecord compared_record(const Json& json, const std::string& path) {
     const Field top{json, "/"};
     ComparedRecord record;
     record.file = path;

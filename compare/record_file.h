@@ -33,6 +33,8 @@ struct ComparedRecord {
 
 // The record in `path`; throws NotARecord.
 ComparedRecord read_record(const std::string& path);
+// The same of a record's JSON already read (record/read.h), `path` naming it.
+ComparedRecord compared_record(const Json& json, const std::string& path);
 
 // The rates of its complete runs that have one.
 std::vector<double> complete_rates(const ComparedRecord& record);

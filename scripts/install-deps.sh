@@ -22,6 +22,8 @@
 #            session bus, fluxbox with its background setter, kwin with its
 #            Breeze title bar), and sway with Xwayland; the Wayland
 #            desktops: GNOME's mutter, KDE's kwin_wayland, cage
+#   browsers Debian's Chromium and Firefox ESR and node, for the native
+#            group's test of boxbench report's page (tests/report/)
 #   web      build the WebAssembly page with emscripten and test it in
 #            Debian's Chromium and Firefox ESR, headless (npm for the tests'
 #            browser driver, g++ for their reference image, the DejaVu fonts
@@ -60,6 +62,8 @@ packages_for() {
                   xvfb xauth openbox xdotool xclip x11-utils ;;
         docs) echo graphviz ;;
         # npm comes with nodejs where nodejs is NodeSource's build.
+        browsers) echo chromium firefox-esr nodejs fonts-dejavu-core
+             command -v npm >/dev/null || echo npm ;;
         web) echo emscripten chromium firefox-esr nodejs g++ fonts-dejavu-core python3 nlohmann-json3-dev python3-jsonschema
              command -v npm >/dev/null || echo npm ;;
         qemu) echo qemu-user-static ;;

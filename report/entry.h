@@ -1,0 +1,35 @@
+// A record as the report sets it among others: compare's reading of it
+// (the runs, the median and its interval, the conditions in words) and the
+// keys it is grouped and filtered by.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compare/record_file.h"
+
+// The keys, in the order the page's filters list them.
+enum Key { window_system, server, server_version, window_manager, build, version, cpu, os, key_count };
+extern const char* const key_names[key_count];
+
+struct ReportedRecord {
+    ComparedRecord compared;
+    // Each run's stop, in words: "" for a complete run.
+    std::vector<std::string> stops;
+    std::string keys[key_count];
+    std::string commit;
+    std::string time_utc;  // "2026-12-14T19:19:40Z", as the record has it
+    // The configuration (window system, server or compositor and its
+    // version, window manager, build) and the machine (CPU model and count,
+    // OS, kernel, memory and GPU where the record knows them), in words:
+    // records with the same words are grouped.
+    std::string configuration, machine;
+    std::string column;  // the matrix's: "X11 on Xvfb", "Wayland on sway"
+    std::vector<std::string> warnings;
+};
+
+// The record of `json` read from `path`; throws NotARecord.
+ReportedRecord reported_record(const Json& json, const std::string& path);
+
+// Whether every run of the record is complete.
+bool all_complete(const ReportedRecord& record);

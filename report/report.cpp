@@ -1,0 +1,207 @@
+// boxbench report (see report.h): the arguments, the files, the records,
+// then the page and the exports, each written whole or not at all.
+#include "report.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "entry.h"
+#include "inputs.h"
+#include "page.h"
+#include "record/read.h"
+#include "record/text.h"
+#include "record/whole_file.h"
+#include "table.h"
+#include "views.h"
+
+namespace {
+
+const char* const usage = "usage: boxbench report PATH... --html PAGE [--csv FILE] [--markdown FILE] [--strict]\n";
+
+struct Arguments {
+    std::vector<std::string> paths;
+    std::string page, csv, markdown;  // empty: none
+    bool strict = false;
+};
+
+void say(const std::string& line) { std::fprintf(stderr, "boxbench report: %s\n", printable(line, 400).c_str()); }
+
+int refuse(const std::string& line) {
+    say(line);
+    return 2;
+}
+
+int usage_error(const std::string& line) {
+    say(line);
+    std::fputs(usage, stderr);
+    return 2;
+}
+
+// An option's value, from "--csv FILE" or "--csv=FILE"; false after a usage
+// error, with `status` set.
+bool option_value(const std::string& name, int argc, char** argv, int& i, std::string& value, int& status) {
+    const std::string argument = argv[i];
+    if (argument == name) {
+        if (i + 1 >= argc) {
+            status = usage_error(name + " needs a file name");
+            return false;
+        }
+        value = argv[++i];
+    } else {
+        value = argument.substr(name.size() + 1);
+    }
+    if (value.empty()) {
+        status = usage_error(name + " needs a file name");
+        return false;
+    }
+    return true;
+}
+
+bool is_option(const std::string& argument, const char* name) {
+    return argument == name || argument.rfind(std::string(name) + "=", 0) == 0;
+}
+
+// The arguments, or the status to end with: 0 after --help, 2 after a
+// usage error.
+int read_arguments(int argc, char** argv, Arguments& a) {
+    bool options_end = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i];
+        int status = -1;
+        if (options_end || argument.empty() || argument[0] != '-' || argument == "-") {
+            a.paths.push_back(argument);
+        } else if (argument == "--") {
+            options_end = true;
+        } else if (argument == "--help") {
+            std::fputs(usage, stdout);
+            std::fputs("Makes one page of records of boxbench --json and folders of them: docs/report.md.\n", stdout);
+            return 0;
+        } else if (argument == "--strict") {
+            a.strict = true;
+        } else if (is_option(argument, "--html")) {
+            if (!option_value("--html", argc, argv, i, a.page, status)) return status;
+        } else if (is_option(argument, "--csv")) {
+            if (!option_value("--csv", argc, argv, i, a.csv, status)) return status;
+        } else if (is_option(argument, "--markdown")) {
+            if (!option_value("--markdown", argc, argv, i, a.markdown, status)) return status;
+        } else {
+            return usage_error("unknown option \"" + argument + "\"");
+        }
+    }
+    if (a.paths.empty()) return usage_error("no records or folders given");
+    if (a.page.empty()) return usage_error("no page named: --html PAGE");
+    const std::vector<std::pair<const char*, const std::string*>> outputs = {
+        {"--html", &a.page}, {"--csv", &a.csv}, {"--markdown", &a.markdown}};
+    for (std::size_t i = 0; i < outputs.size(); ++i)
+        for (std::size_t j = i + 1; j < outputs.size(); ++j)
+            if (!outputs[i].second->empty() && *outputs[i].second == *outputs[j].second)
+                return usage_error(std::string(outputs[i].first) + " and " + outputs[j].first +
+                                   " name one file: \"" + *outputs[i].second + "\"");
+    return -1;
+}
+
+// Different workloads measure different things: their records never
+// share a page. The first file of each workload is named.
+std::string mixed_workloads(const std::vector<ReportedRecord>& records) {
+    std::map<int, const std::string*> first_of;
+    for (const ReportedRecord& r : records) first_of.emplace(r.compared.workload_version, &r.compared.file);
+    if (first_of.size() < 2) return "";
+    std::string line = "records of different workloads are not put on one page: ";
+    bool first = true;
+    for (const auto& [workload, file] : first_of) {
+        line += (first ? "" : ", ") + *file + " is of workload " + std::to_string(workload);
+        first = false;
+    }
+    return line + "; give the records of one workload";
+}
+
+std::string megabytes(std::size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
+}  // namespace
+
+int report_records(int argc, char** argv) {
+    Arguments arguments;
+    if (const int status = read_arguments(argc, argv, arguments); status >= 0) return status;
+
+    const Inputs inputs = input_files(arguments.paths);
+    std::size_t left_out = 0;
+    for (const std::string& problem : inputs.problems) {
+        say(problem);
+        ++left_out;
+    }
+    std::vector<ReportedRecord> records;
+    for (const std::string& file : inputs.files) {
+        try {
+            records.push_back(reported_record(read_record_file(file), file));
+        } catch (const NotARecord& why) {
+            say(file + ": " + why.what());
+            ++left_out;
+        } catch (const std::exception& why) {
+            say(file + ": cannot be read (" + why.what() + ")");
+            ++left_out;
+        }
+        if (static_cast<long long>(records.size()) > most_records)
+            return refuse("more than " + std::to_string(most_records) +
+                          " records, more than one page holds: nothing written; report on fewer folders");
+    }
+    if (arguments.strict && left_out)
+        return refuse(std::to_string(left_out) + (left_out == 1 ? " file is" : " files are") +
+                      " not a record (--strict): nothing written");
+    if (records.empty())
+        return refuse(inputs.files.empty() && !left_out ? "no records found in what was given: nothing written"
+                                                        : "no records among the files given: nothing written");
+    if (const std::string mixed = mixed_workloads(records); !mixed.empty()) return refuse(mixed);
+
+    std::size_t runs = 0;
+    for (const ReportedRecord& r : records) runs += r.compared.runs.size();
+    const bool runs_left_out = runs > most_runs_on_page;
+    if (runs_left_out)
+        say("the records hold " + std::to_string(runs) + " runs, more than the page holds (" +
+            std::to_string(most_runs_on_page) + "): their runs are left out of it");
+
+    // A page too large is made again without its runs, then without its
+    // histories, each said in one line; one too large even then is not made.
+    const int workload = records.front().compared.workload_version;
+    const std::vector<History> all_histories = histories(records);
+    PageInputs page_inputs{records, all_histories, workload, runs_left_out, false};
+    std::string page = report_page(page_inputs);
+    const std::string limit = megabytes(most_page_bytes);
+    if (!page_inputs.runs_left_out && page.size() > most_page_bytes) {
+        say("the page would be " + megabytes(page.size()) + " with the runs, more than " + limit +
+            ": their runs are left out of it");
+        page_inputs.runs_left_out = true;
+        page = report_page(page_inputs);
+    }
+    if (page.size() > most_page_bytes) {
+        say("the page would be " + megabytes(page.size()) + " with the histories, more than " + limit +
+            ": they are left out of it");
+        page_inputs.histories_left_out = true;
+        page = report_page(page_inputs);
+    }
+    if (page.size() > most_page_bytes)
+        return refuse("the page would be " + megabytes(page.size()) + " even so, more than " + limit +
+                      ": nothing written; report on fewer records");
+    const std::vector<std::pair<const std::string*, std::string>> outputs = {
+        {&arguments.page, std::move(page)},
+        {&arguments.csv, arguments.csv.empty() ? "" : table_csv(records)},
+        {&arguments.markdown, arguments.markdown.empty() ? "" : table_markdown(records)}};
+    for (const auto& [path, text] : outputs) {
+        if (path->empty()) continue;
+        std::string error;
+        if (!write_whole_file(*path, text, error)) {
+            say("\"" + *path + "\" could not be written: " + error);
+            return 4;
+        }
+    }
+    if (!left_out) return 0;
+    say(std::to_string(left_out) + (left_out == 1 ? " file" : " files") + " left out; the page holds the other " +
+        std::to_string(records.size()) + (records.size() == 1 ? " record" : " records"));
+    return 3;
+}

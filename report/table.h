@@ -1,0 +1,23 @@
+// The report's table in words, one row per record, the same cells on the
+// page, in its Markdown and (its numbers apart) in its CSV.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "entry.h"
+
+struct ReportRow {
+    std::string record, median, interval, runs, configuration, machine, measured, warnings;
+};
+
+const std::vector<std::string>& report_headings();
+ReportRow report_row(const ReportedRecord& r);
+
+// A rate as the program's result line gives it: "84175.3".
+std::string rate_words(double rate);
+
+// The table as CSV (RFC 4180, numbers apart: the interval's ends, runs
+// and complete runs each a column) and as a Markdown table.
+std::string table_csv(const std::vector<ReportedRecord>& records);
+std::string table_markdown(const std::vector<ReportedRecord>& records);
