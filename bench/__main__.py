@@ -163,7 +163,7 @@ def main(argv=None):
             "commit": commit(),
             "minutes": round((time.monotonic() - began) / 60, 1),
             "full": args.full,
-            "records": os.path.relpath(args.records, ROOT) if args.records else None,
+            "records": records.as_named(args.records),
             "machine": machine_line(),
             "method": {"level": stats.LEVEL, "target": stats.TARGET, "least_pairs": stats.LEAST_PAIRS,
                        "most_pairs": args.pairs or stats.MOST_PAIRS, "minutes_budget": args.minutes,

@@ -51,3 +51,12 @@ def run_folder(commit, began=None, root=ROOT, machine=None):
     """results/<machine>/<began, UTC>-<commit>/ (not made here)."""
     stamp = time.strftime("%Y-%m-%dT%H%MZ", time.gmtime(began))
     return os.path.join(root, "results", machine or this_machine(), f"{stamp}-{commit}")
+
+
+def as_named(folder):
+    """The folder as results.json names it: from the checkout's top when
+    it lies inside it, else as it stands; None for none."""
+    if not folder:
+        return None
+    inside = os.path.relpath(os.path.abspath(folder), ROOT)
+    return folder if inside.startswith("..") else inside
