@@ -3,7 +3,8 @@ this machine runs, and the in-memory limit; `make bench` runs it in full.
 
 Writes bench/results.json (every run, the statistics, the machine and the
 commit), then bench/results.md, docs/bench.png and the table in README.md,
-all three made from results.json. A reduced run never stands in for a full
+all three made from results.json, and leaves boxbench's own record of
+each of its runs in results/<machine>/ (bench/records.py). A reduced run never stands in for a full
 one: with --rows alone it writes beside the full results
 (bench/results-ROW-ROW.json, .md and .png), otherwise where --out says.
 bench/README.md describes the method.
@@ -17,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from bench import chart, processes, report, rows, stats
+from bench import chart, processes, records, report, rows, stats
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXTRA_RUNS = 2
@@ -150,6 +151,8 @@ def main(argv=None):
         os.sched_setaffinity(0, cores.server)
         processes.become_subreaper()
         began = time.monotonic()
+        if args.full and not args.records:
+            args.records = records.run_folder(commit())
         measured = measure(args, workdir, cores)
         for row in measured:
             row["statistics"] = stats.row_statistics(row) if not row["not_run"] else {}
@@ -160,6 +163,7 @@ def main(argv=None):
             "commit": commit(),
             "minutes": round((time.monotonic() - began) / 60, 1),
             "full": args.full,
+            "records": records.as_named(args.records),
             "machine": machine_line(),
             "method": {"level": stats.LEVEL, "target": stats.TARGET, "least_pairs": stats.LEAST_PAIRS,
                        "most_pairs": args.pairs or stats.MOST_PAIRS, "minutes_budget": args.minutes,

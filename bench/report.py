@@ -9,6 +9,7 @@ BEGIN, END = "<!-- bench:begin -->", "<!-- bench:end -->"
 EXTRAS = {
     "unflushed": "the floor without the per-frame flush: the server's own limit",
     "sync": "the floor with one round trip per frame (XSync)",
+    "xcb": "the floor's requests through XCB alone, no read unless the server sent something",
     "paced": "the floor's first 300 frames, each commit waiting for its frame callback: the compositor's refresh",
     "hidden": "boxbench's page in a tab behind another one, hidden",
 }

@@ -192,9 +192,9 @@ def row_memory(row, opts):
     row.cases = {"program": program + ["--window-system", "memory"], "floor": [limit]}
 
     def run(case, argv=None, seconds=SECONDS):
-        argv = argv or row.cases[case]
+        measured, argv = argv is None, argv or row.cases[case]
         if case == "program":
-            return keep_record(opts, row, record, run_printed(argv, None, opts.cores, seconds, record))
+            return keep_record(opts, row, record, run_printed(argv, None, opts.cores, seconds, record), measured)
         return run_printed(argv, None, opts.cores, seconds)
 
     measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
@@ -211,9 +211,11 @@ def recorded(opts, row):
     return [os.path.join(opts.build, "boxbench"), "--print", "--json", record], record
 
 
-def keep_record(opts, row, record, result):
-    """A copy of boxbench's record, where the reduced run was told to keep them."""
-    if opts.records and os.path.exists(record):
+def keep_record(opts, row, record, result, measured=True):
+    """A copy of boxbench's record of a measured run (not of callgrind's),
+    where the run keeps them (--records, and a full run's results/ folder:
+    bench/records.py), named for the row and the run's place in it."""
+    if opts.records and measured and record and os.path.exists(record):
         os.makedirs(opts.records, exist_ok=True)
         shutil.copy(record, os.path.join(opts.records, f"{row.key}-{len(row.runs) + 1}.json"))
     return result
@@ -222,7 +224,8 @@ def keep_record(opts, row, record, result):
 def x11_cases(opts, row):
     floor = os.path.join(opts.build, "bench", "xlib_floor")
     return {"program": recorded(opts, row)[0], "floor": [floor, "flush"],
-            "unflushed": [floor, "none"], "sync": [floor, "sync"]}
+            "unflushed": [floor, "none"], "sync": [floor, "sync"],
+            "xcb": [os.path.join(opts.build, "bench", "xcb_floor")]}
 
 
 def measure_x11(row, opts, env, row_servers):
@@ -230,10 +233,10 @@ def measure_x11(row, opts, env, row_servers):
     record = recorded(opts, row)[1]
 
     def run(case, argv=None, seconds=SECONDS):
-        argv = argv or row.cases[case]
+        measured, argv = argv is None, argv or row.cases[case]
         if case == "program":
             return keep_record(opts, row, record,
-                               run_x11_printed(argv, env, opts.cores, seconds, row_servers, record))
+                               run_x11_printed(argv, env, opts.cores, seconds, row_servers, record), measured)
         return run_x11_printed(argv, env, opts.cores, seconds, row_servers)
 
     measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
@@ -322,12 +325,12 @@ def measure_wayland(row, opts, compositor, seconds=SECONDS):
             raise
 
     def run(case, argv=None, limit=seconds):
-        argv = argv or row.cases[case]
+        measured, argv = argv is None, argv or row.cases[case]
         if case == "program":
             stop_server = opts.stop_server if first_program_run[0] else 0
             first_program_run[0] = False
             return keep_record(opts, row, record,
-                               run_wayland_printed(argv, opts.cores, limit, fresh, record, stop_server))
+                               run_wayland_printed(argv, opts.cores, limit, fresh, record, stop_server), measured)
         return run_wayland_printed(argv, opts.cores, limit, fresh)
 
     measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
@@ -391,9 +394,17 @@ def row_web(row, opts):
     urls["hidden"] = urls["program"]
     row.cases = {case: [web_row.CHROMIUM, url] + (["(in a tab behind another)"] if case == "hidden" else [])
                  for case, url in urls.items()}
+    record = os.path.join(opts.workdir, "record.json")
+
+    def run(case):
+        if case == "floor":
+            return browser.run(urls[case], SECONDS)
+        if os.path.exists(record):
+            os.remove(record)
+        return keep_record(opts, row, record, browser.run(urls[case], SECONDS, hidden=case == "hidden",
+                                                          record_to=record if opts.records else None))
     with web_row.Browser(opts.cores) as browser:
-        measure_blocks(row, lambda case: browser.run(urls[case], SECONDS, hidden=case == "hidden"),
-                       row_stopping(row.key, opts), opts.extra_runs)
+        measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
         if browser.version:
             row.started += f"; {browser.version}"
 
@@ -437,9 +448,20 @@ def measure_wine(row, opts, build, loader, seconds):
             # Wine's message-box channel logs the text each box is made with.
             env.update(WINEPREFIX=prefix, WINEDEBUG="-all,trace+msgbox", WINEDLLOVERRIDES="mscoree,mshtml=")
             servers.start_wine(row_servers, env, opts.cores.server)
-            row.cases = {"program": [loader, programs[0]], "floor": [loader, programs[1]]}
-            measure_blocks(row, lambda case: run_x11_box(row.cases[case], env, opts.cores, seconds, row_servers),
-                           row_stopping(row.key, opts), 0)
+            # boxbench.exe writes its record too (Wine's Z: is /), read
+            # from its box as before and kept as every row's are.
+            record = os.path.join(opts.workdir, "record.json")
+            row.cases = {"program": [loader, programs[0], "--json", "Z:" + record.replace("/", "\\")],
+                         "floor": [loader, programs[1]]}
+
+            def run(case):
+                if case != "program":
+                    return run_x11_box(row.cases[case], env, opts.cores, seconds, row_servers)
+                if os.path.exists(record):
+                    os.remove(record)
+                return keep_record(opts, row, record,
+                                   run_x11_box(row.cases[case], env, opts.cores, seconds, row_servers))
+            measure_blocks(row, run, row_stopping(row.key, opts), 0)
         finally:
             # Wine's server and every program of the prefix, before the X server.
             output(["wineserver", "-k"], wine_env, 60)

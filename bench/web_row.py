@@ -67,6 +67,24 @@ PAGE_SAID = """new Promise(resolve => {
 })"""
 
 
+# Resolves to the record boxbench's page offers once its box is dismissed
+# (its "Download record" link), or null when it offers none in time.
+PAGE_RECORD = """new Promise(resolve => {
+  const offered = document.getElementById('record');
+  const read = () => fetch(document.getElementById('download-record').href).then(r => r.text())
+      .then(resolve, () => resolve(null));
+  if (!offered) return resolve(null);
+  if (!offered.hidden) return read();
+  new MutationObserver((_, observer) => {
+    if (offered.hidden) return;
+    observer.disconnect();
+    read();
+  }).observe(offered, {attributes: true});
+  setTimeout(() => resolve(null), 10000);
+})"""
+RECORD_SECONDS = 20
+
+
 class BrowserEnded(RuntimeError):
     pass
 
@@ -220,9 +238,28 @@ def judge_page(said, hidden, seen=""):
     return rate, complete, failure, texts
 
 
-def run_page(browser, url, cores, seconds, hidden=False):
+def save_page_record(browser, session, path):
+    """Once the page has said its rate: dismisses boxbench's box with Enter,
+    as a person would, and writes the record the page then offers to path.
+    The frames are over by then; nothing here touches the rate."""
+    try:
+        for kind in ("keyDown", "keyUp"):
+            browser.send("Input.dispatchKeyEvent", {"type": kind, "key": "Enter", "code": "Enter",
+                                                    "windowsVirtualKeyCode": 13}, session, RECORD_SECONDS)
+        said = browser.send("Runtime.evaluate", {"expression": PAGE_RECORD, "awaitPromise": True,
+                                                 "returnByValue": True}, session, RECORD_SECONDS)
+    except (RuntimeError, TimeoutError):
+        return
+    text = said.get("result", {}).get("value")
+    if text:
+        with open(path, "w") as f:
+            f.write(text)
+
+
+def run_page(browser, url, cores, seconds, hidden=False, record_to=None):
     """Opens url in a new tab (behind another one when hidden), waits for
-    what the page says, and returns the run's record."""
+    what the page says, and returns the run's record; with record_to, the
+    page's own record is written there (save_page_record)."""
     began = time.monotonic()
     before = switches_of_renderers(browser)
     watch = Watch(browser.process, cores, client_test=renderer)
@@ -240,6 +277,8 @@ def run_page(browser, url, cores, seconds, hidden=False):
     watch.snapshot()
     after = switches_of_renderers(browser)
     switches = [sum(a[i] - before.get(pid, (0, 0))[i] for pid, a in after.items()) for i in (0, 1)]
+    if record_to and said is not None and not seen:
+        save_page_record(browser, session, record_to)
     for target in reversed(tabs):
         try:
             browser.send("Target.closeTarget", {"targetId": target}, seconds=15)
@@ -263,14 +302,14 @@ class Browser:
         self.chromium = None
         self.version = ""
 
-    def run(self, url, seconds, hidden=False):
+    def run(self, url, seconds, hidden=False, record_to=None):
         if self.chromium and not self.chromium.alive():
             self.chromium.close()
             self.chromium = None
         if not self.chromium:
             self.chromium = Chromium(self.cores)
             self.version = self.chromium.version()
-        return run_page(self.chromium, url, self.cores, seconds, hidden)
+        return run_page(self.chromium, url, self.cores, seconds, hidden, record_to)
 
     def __enter__(self):
         return self

@@ -35,15 +35,43 @@ struct Box {
 
 std::vector<Box> first_boxes;
 
-}  // namespace
-
-// The four operations the frame loop calls, recording the first boxes.
-int dispatch_event() { return event_none; }
-void begin_drawing(int) {}
-void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
+// A window system that records the first boxes: the four operations the
+// frame loop calls do that, the others are never called here.
+void record_box(int x, int y, int width, int height, std::uint32_t colour) {
     if (first_boxes.size() < boxes_shown) first_boxes.push_back({x, y, width, height, colour});
 }
-void end_drawing() {}
+int no_event() { return event_none; }
+void no_context(int) {}
+bool handed_over() { return true; }
+void nothing() {}
+void no_window(int, int, int, int, int, const char*, WindowStyle) {}
+bool no_ticks(std::int32_t&) { return false; }
+bool no_box(const char*, const char*) { return false; }
+void no_conditions(Conditions&, Conditions&) {}
+void no_line(const char*) {}
+void no_end(int) {}
+
+constexpr WindowSystem recorder = {
+    .name = "recorder",
+    .build = "recorder",
+    .start_platform = nothing,
+    .open_window = no_window,
+    .read_ticks = no_ticks,
+    .dispatch_event = no_event,
+    .begin_drawing = no_context,
+    .fill_box = record_box,
+    .end_drawing = handed_over,
+    .close_window = no_context,
+    .show_message = no_box,
+    .read_conditions = no_conditions,
+    .write_error = no_line,
+    .end_platform = no_end,
+};
+
+}  // namespace
+
+// The run's frame loop, made for the recorder in place of the layer's choice.
+void run_frame_loop(std::int32_t count) { run_frames_on<recorder>(count); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The layer's side of each operation: what every backend needs, then the
-// chosen backend's table. Inside the timed span the layer adds one thing:
-// end_drawing counts the frames handed over.
+// chosen backend's table. Inside the timed span the layer adds one thing,
+// the count of frames handed over; there the frame loop made for the
+// chosen table calls the backend directly (FrameOperations, platform.h).
 #include "platform/platform.h"
 
 #include <cstdlib>
@@ -15,18 +16,25 @@
 
 namespace {
 
+// The frame loop made for the chosen table: the run enters it once a run.
+FrameLoop* frame_loop = nullptr;
+
 #if defined(BOXBENCH_ONE_WINDOW_SYSTEM)
 constexpr const WindowSystem* active = &build_window_system;
 bool chosen = false;
-void keep(const WindowSystem*) { chosen = true; }
+void keep(const Candidate* candidate) {
+    frame_loop = candidate->frame_loop;
+    chosen = true;
+}
 #else
 // Set once, before any other operation. A copy, not a pointer: each call
-// then loads its function straight from here. A table has no empty state
-// (window_system.h), so the copy waits in an optional.
+// outside the frames then loads its function straight from here. A table
+// has no empty state (window_system.h), so the copy waits in an optional.
 std::optional<WindowSystem> active;
 bool chosen = false;
-void keep(const WindowSystem* table) {
-    active.emplace(*table);
+void keep(const Candidate* candidate) {
+    active.emplace(*candidate->table);
+    frame_loop = candidate->frame_loop;
     chosen = true;
 }
 #endif
@@ -38,9 +46,9 @@ std::string window_system_names() { return candidate_names(); }
 bool is_window_system(const std::string& name) { return is_candidate(name); }
 
 bool choose_window_system(const std::string& named, std::string& why) {
-    const WindowSystem* table = pick_window_system(named, why);
-    if (table) keep(table);
-    return table != nullptr;
+    const Candidate* candidate = pick_window_system(named, why);
+    if (candidate) keep(candidate);
+    return candidate != nullptr;
 }
 
 void start_platform() {
@@ -70,6 +78,8 @@ void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
 }
 
 void end_drawing() { frames.handed_over += active->end_drawing(); }
+
+void run_frame_loop(std::int32_t count) { frame_loop(count); }
 
 void close_window(int number) { active->close_window(number); }
 

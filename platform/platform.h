@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/run_record.h"
 #include "platform/window_system.h"
 
 // --- The window system of the run (platform/window_systems.h) ---
@@ -44,6 +45,27 @@ void fill_box(int x, int y, int width, int height, std::uint32_t colour);
 // The layer counts the frame when the backend says it reached a window
 // ready to draw.
 void end_drawing();
+
+// --- The frames: the same operations, bound to one table when compiled ---
+
+// What a frame calls, for a backend's table known when the frame is
+// compiled: each a direct call into that backend, nothing between. The
+// run's frame loop (benchmark/frames.h) is made once for each table this
+// way, and the one of the chosen window system runs (below); what the
+// layer adds to a frame is the count of frames handed over, one addition.
+template <const WindowSystem& system>
+struct FrameOperations {
+    static int dispatch_event() { return system.dispatch_event(); }
+    static void begin_drawing(int number) { system.begin_drawing(number); }
+    static void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
+        system.fill_box(x, y, width, height, colour);
+    }
+    static void end_drawing() { frames.handed_over += system.end_drawing(); }
+};
+
+// Runs the frame loop made for the chosen window system's table: the first
+// `count` of the workload's frames on window 0 (platform/window_systems.h).
+void run_frame_loop(std::int32_t count);
 
 void close_window(int number);
 

@@ -1,12 +1,16 @@
 // The choice among this build's window systems (see window_systems.h).
 #include "platform/window_systems.h"
 
+// The run's frame, a template over a table: made here once for each
+// table, the one place that knows them all.
+#include "benchmark/frames.h"
 #include "platform/shared/standard_error.h"
 
 #if defined(BOXBENCH_ONE_WINDOW_SYSTEM)
 namespace {
 Probed always_ready(std::string&) { return Probed::ready; }
-constexpr Candidate candidates[] = {{&build_window_system, always_ready, false}};
+constexpr Candidate candidates[] = {
+    {&build_window_system, always_ready, false, run_frames_on<build_window_system>}};
 }  // namespace
 #else
 #include "platform/memory/window_system.h"
@@ -15,18 +19,18 @@ constexpr Candidate candidates[] = {{&build_window_system, always_ready, false}}
 
 namespace {
 constexpr Candidate candidates[] = {
-    {&wayland::window_system, wayland::connect_to_compositor, false},
-    {&x11::window_system, x11::open_display, false},
+    {&wayland::window_system, wayland::connect_to_compositor, false, run_frames_on<wayland::window_system>},
+    {&x11::window_system, x11::open_display, false, run_frames_on<x11::window_system>},
     // A ceiling to compare against, never a way to show the run.
-    {&memory::window_system, memory::probe, true},
+    {&memory::window_system, memory::probe, true, run_frames_on<memory::window_system>},
 };
 }  // namespace
 #endif
 
-const WindowSystem* pick_window_system(const std::string& named, std::string& why) {
+const Candidate* pick_window_system(const std::string& named, std::string& why) {
     if (!named.empty()) {
         for (const Candidate& c : candidates)
-            if (named == c.table->build.text) return c.probe(why) == Probed::ready ? c.table : nullptr;
+            if (named == c.table->build.text) return c.probe(why) == Probed::ready ? &c : nullptr;
         why = "this build has no such window system";
         return nullptr;
     }
@@ -38,10 +42,10 @@ const WindowSystem* pick_window_system(const std::string& named, std::string& wh
         fallback = &c;
         why.clear();
         const Probed found = c.probe(why);
-        if (found == Probed::ready) return c.table;
+        if (found == Probed::ready) return &c;
         if (found == Probed::absent) why.clear();
     }
-    return fallback->table;
+    return fallback;
 }
 
 std::string candidate_names() {

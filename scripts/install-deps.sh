@@ -50,7 +50,7 @@ packages_for() {
                   zip unzip nlohmann-json3-dev python3-jsonschema ;;
         bench) echo valgrind imagemagick x11-apps python3 gnuplot-nox xserver-xorg-core xserver-xorg-video-dummy \
                     sway xwayland weston mutter kwin-wayland dbus-daemon libpixman-1-dev g++-mingw-w64-x86-64-win32 \
-                    mingw-w64-x86-64-dev wine64 ;;
+                    mingw-w64-x86-64-dev wine64 libxcb1-dev ;;
         wayland) echo libwayland-dev wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
                       sway weston grim wtype wl-clipboard xwayland \
                       libglib2.0-dev plasma-wayland-protocols ;;

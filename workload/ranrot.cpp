@@ -9,9 +9,9 @@ constexpr std::uint32_t rotl(std::uint32_t v, int k) { return (v << k) | (v >> (
 // Each ring word comes from s <- 1 - s * 1403630843 (mod 2^32).
 std::uint32_t next_seed(std::uint32_t s) { return 1u - s * 1403630843u; }
 
-Ranrot process_generator;
-
 }  // namespace
+
+Ranrot process_generator;
 
 void ranrot_seed(Ranrot& g, std::uint32_t seed) {
     std::uint32_t s = seed;
@@ -37,5 +37,3 @@ std::uint32_t ranrot_step(Ranrot& g) {
 }
 
 void seed_random(std::int32_t seed) { ranrot_seed(process_generator, static_cast<std::uint32_t>(seed)); }
-
-std::int32_t draw_random(std::int32_t bound) { return ranrot_draw(process_generator, bound); }

@@ -20,10 +20,13 @@ inline std::int32_t ranrot_draw(Ranrot& g, std::int32_t bound) {
     return static_cast<std::int32_t>((y * (static_cast<std::uint64_t>(static_cast<std::uint32_t>(bound)) + 1u)) >> 32);
 }
 
-// The process's one generator, the run's.
+// The process's one generator, the run's. In the open so that a draw
+// costs the frame what a generator of its own would: the step is called,
+// the scaling is inlined.
+extern Ranrot process_generator;
 
 // Resets it; the draws that follow form one fixed sequence.
 void seed_random(std::int32_t seed);
 
 // A draw in [0, bound], both ends included.
-std::int32_t draw_random(std::int32_t bound);
+inline std::int32_t draw_random(std::int32_t bound) { return ranrot_draw(process_generator, bound); }

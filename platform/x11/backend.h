@@ -18,24 +18,16 @@
 
 namespace x11 {
 
-// One colour channel of a TrueColor visual: where it sits and how many
-// levels it has. A 0x00BBGGRR colour is scaled to the nearest level.
-struct Channel {
-    int shift = 0;
-    unsigned long levels = 0;  // highest value the channel holds
-};
-
+// The pixel of a TrueColor visual for each value of each 8-bit channel of
+// a 0x00BBGGRR colour, scaled to the nearest level the visual holds and
+// put where the visual keeps it. Made once for the visual, so that a box's
+// colour costs the frame three loads, not three divisions.
 struct PixelFormat {
-    Channel red, green, blue;
+    unsigned long red[256], green[256], blue[256];
 };
-
-inline unsigned long channel_value(const Channel& c, std::uint32_t v8) {
-    return ((v8 * c.levels + 127u) / 255u) << c.shift;
-}
 
 inline unsigned long to_pixel(const PixelFormat& f, std::uint32_t colour) {
-    return channel_value(f.red, colour & 0xffu) | channel_value(f.green, (colour >> 8) & 0xffu) |
-           channel_value(f.blue, (colour >> 16) & 0xffu);
+    return f.red[colour & 0xffu] | f.green[(colour >> 8) & 0xffu] | f.blue[(colour >> 16) & 0xffu];
 }
 
 PixelFormat pixel_format_of(const Visual* visual);

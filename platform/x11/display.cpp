@@ -70,15 +70,19 @@ void intern_atoms() {
     std::memcpy(&conn.atoms, atoms, sizeof atoms);
 }
 
-Channel channel_of(unsigned long mask) {
-    Channel c;
-    if (mask == 0) return c;
-    while (!(mask & 1ul)) {
-        mask >>= 1;
-        ++c.shift;
+// The channel's pixel for each 8-bit value: its mask's lowest bit says
+// where it sits, the mask shifted down how many levels it has.
+void fill_channel(unsigned long (&values)[256], unsigned long mask) {
+    int shift = 0;
+    unsigned long levels = 0;
+    if (mask != 0) {
+        while (!(mask & 1ul)) {
+            mask >>= 1;
+            ++shift;
+        }
+        levels = mask;
     }
-    c.levels = mask;
-    return c;
+    for (unsigned long v8 = 0; v8 < 256; ++v8) values[v8] = ((v8 * levels + 127u) / 255u) << shift;
 }
 
 // The default visual when it is TrueColor, else the deepest TrueColor one.
@@ -104,9 +108,9 @@ void choose_visual() {
 
 PixelFormat pixel_format_of(const Visual* visual) {
     PixelFormat f;
-    f.red = channel_of(visual->red_mask);
-    f.green = channel_of(visual->green_mask);
-    f.blue = channel_of(visual->blue_mask);
+    fill_channel(f.red, visual->red_mask);
+    fill_channel(f.green, visual->green_mask);
+    fill_channel(f.blue, visual->blue_mask);
     return f;
 }
 

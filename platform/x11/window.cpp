@@ -192,15 +192,25 @@ void close_window(int number) {
     slot = WindowSlot{};
 }
 
+namespace {
+
+// Apart, so that a frame that finds nothing waiting, as almost all do,
+// sets no event aside on its stack.
+__attribute__((noinline)) int handle_next_event() {
+    XEvent event;
+    XNextEvent(conn.display, &event);
+    return handle_event(event);
+}
+
+}  // namespace
+
 int dispatch_event() {
     int queued;
     if (take_queued_event(queued)) return queued;
     // QueuedAfterReading takes in what the socket holds without flushing
     // (end_drawing has flushed) and without blocking.
     if (!connected() || XEventsQueued(conn.display, QueuedAfterReading) == 0) return event_none;
-    XEvent event;
-    XNextEvent(conn.display, &event);
-    return handle_event(event);
+    return handle_next_event();
 }
 
 }  // namespace x11

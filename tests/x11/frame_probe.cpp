@@ -74,12 +74,7 @@ int main(int argc, char** argv) {
     start_platform();
     open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
     const std::int32_t start = read_ticks();
-    if (frames == workload::boxes) {
-        run_frames();
-    } else {
-        seed_random(workload::seed);
-        for (std::int32_t frame = 0; frame < frames; ++frame) draw_frame();
-    }
+    run_frames(frames);
     const std::int32_t end = read_ticks();
     if (ppm && !write_committed_buffer(ppm)) std::fprintf(stderr, "frame_probe: no buffer written\n");
     std::puts("drawn");
