@@ -8,14 +8,6 @@
 
 namespace {
 
-std::string rate_text(double rate) { return format_number(static_cast<float>(rate), 1); }
-
-std::string ratio_text(double ratio) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", ratio);
-    return text;
-}
-
 std::string markdown_row(const std::vector<std::string>& cells) {
     std::string line = "|";
     for (const std::string& cell : cells) {

@@ -7,11 +7,10 @@
 
 #include "bootstrap.h"
 #include "fields.h"
+#include "table.h"
 #include "platform/shared/format.h"
 
 namespace {
-
-std::string rate_text(double rate) { return format_number(static_cast<float>(rate), 1); }
 
 std::string percent(double share) {
     char text[32];

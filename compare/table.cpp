@@ -7,8 +7,6 @@
 #include "platform/shared/format.h"
 #include "record/text.h"
 
-namespace {
-
 std::string rate_text(double rate) { return format_number(static_cast<float>(rate), 1); }
 
 std::string ratio_text(double ratio) {
@@ -16,6 +14,8 @@ std::string ratio_text(double ratio) {
     std::snprintf(text, sizeof text, "%.3f", ratio);
     return text;
 }
+
+namespace {
 
 std::string interval_text(const ComparedRecord& r) {
     if (r.interval) return rate_text(r.interval->low) + " to " + rate_text(r.interval->high);

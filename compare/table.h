@@ -23,6 +23,11 @@ struct Row {
 
 std::vector<Row> table_rows(const std::vector<ComparedRecord>& records);
 
+// A rate as the result line gives it ("27502.8"), and a ratio to three
+// decimals ("1.234"): the words every view of records uses for them.
+std::string rate_text(double rate);
+std::string ratio_text(double ratio);
+
 // The column headings, in the rows' order.
 const std::vector<std::string>& table_headings();
 

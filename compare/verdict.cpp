@@ -2,18 +2,6 @@
 // against the first; one that fails decides, whatever the others are.
 #include "verdict.h"
 
-#include <cstdio>
-
-namespace {
-
-std::string ratio_text(double ratio) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", ratio);
-    return text;
-}
-
-}  // namespace
-
 Verdict verdict(const std::vector<Row>& rows, double below, const std::string& threshold) {
     std::string failed, unjudged;
     int failures = 0;

@@ -18,12 +18,6 @@
 
 namespace {
 
-std::string ratio_words(double ratio) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", ratio);
-    return text;
-}
-
 // A rate in the data block: ten digits, enough for the bootstrap of rows
 // picked to give compare's intervals to their third decimal.
 std::string data_number(double value) {
@@ -197,7 +191,7 @@ std::string summary_table(const std::vector<ReportedRecord>& records) {
     for (const ConfigurationSummary& s : summaries) {
         const bool few = s.records < fewest_in_group;
         html += std::string(few ? "<tr class=\"few\">" : "<tr>") + "<td>" + escaped(s.configuration) + "</td><td>" +
-                rate_words(s.median) + "</td><td>" + rate_words(s.lowest) + " to " + rate_words(s.highest) +
+                rate_text(s.median) + "</td><td>" + rate_text(s.lowest) + " to " + rate_text(s.highest) +
                 "</td><td>" + std::to_string(s.records) + (few ? " (fewer than 3)" : "") + "</td></tr>\n";
     }
     return html + "</tbody>\n</table>\n";
@@ -220,8 +214,8 @@ std::string matrix_table(const std::vector<ReportedRecord>& records) {
                 html += "<td>-</td>";
                 continue;
             }
-            html += "<td data-v=\"" + data_number(*cell) + "\">" + rate_words(*cell) + " <span class=\"ratio\">(" +
-                    (base && *base > 0 ? ratio_words(*cell / *base) : std::string("-")) + ")</span>" +
+            html += "<td data-v=\"" + data_number(*cell) + "\">" + rate_text(*cell) + " <span class=\"ratio\">(" +
+                    (base && *base > 0 ? ratio_text(*cell / *base) : std::string("-")) + ")</span>" +
                     (m.counts[r][c] < fewest_in_group ? " <span class=\"few\">" + std::to_string(m.counts[r][c]) +
                                                             " of 3</span>"
                                                       : "") +
@@ -273,16 +267,16 @@ std::string history_html(const std::vector<ReportedRecord>& records, const std::
         html += history_chart(records, h) + "</th></tr>\n";
         for (const HistoryStep& step : h.steps) {
             const ReportedRecord& r = records[step.record];
-            std::string ratio = step.record == step.before ? "" : step.ratio ? ratio_words(*step.ratio) : "none";
+            std::string ratio = step.record == step.before ? "" : step.ratio ? ratio_text(*step.ratio) : "none";
             if (step.interval)
-                ratio += " (" + ratio_words(step.interval->low) + " to " + ratio_words(step.interval->high) + ")";
+                ratio += " (" + ratio_text(step.interval->low) + " to " + ratio_text(step.interval->high) + ")";
             else if (step.record != step.before)
                 ratio += " (no interval)";
             const char* flag = step.flagged > 0 ? " class=\"faster\"" : step.flagged < 0 ? " class=\"slower\"" : "";
             const char* words = step.flagged > 0 ? " faster" : step.flagged < 0 ? " slower" : "";
             html += "<tr" + std::string(flag) + "><td>" + escaped(r.time_utc) + "</td><td>" + escaped(r.commit) +
                     "</td><td>" + escaped(r.keys[version]) + "</td><td>" +
-                    (r.compared.median ? rate_words(*r.compared.median) : "none") + "</td><td>" + ratio +
+                    (r.compared.median ? rate_text(*r.compared.median) : "none") + "</td><td>" + ratio +
                     (*words ? "<strong>" + std::string(words) + "</strong>" : "") + "</td><td>" +
                     escaped(r.compared.file) + "</td></tr>\n";
         }

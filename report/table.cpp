@@ -48,8 +48,6 @@ std::string markdown_cell(const std::string& text) {
 
 }  // namespace
 
-std::string rate_words(double rate) { return format_number(static_cast<float>(rate), 1); }
-
 const std::vector<std::string>& report_headings() {
     static const std::vector<std::string> headings = {
         "record",  "median FPS", "95 % interval of the median", "complete runs", "configuration",
@@ -61,8 +59,8 @@ ReportRow report_row(const ReportedRecord& r) {
     const ComparedRecord& c = r.compared;
     ReportRow row;
     row.record = c.file;
-    row.median = c.median ? rate_words(*c.median) : "none";
-    row.interval = c.interval ? rate_words(c.interval->low) + " to " + rate_words(c.interval->high)
+    row.median = c.median ? rate_text(*c.median) : "none";
+    row.interval = c.interval ? rate_text(c.interval->low) + " to " + rate_text(c.interval->high)
                               : "none: " + printable(c.interval_note, 60);
     row.runs = std::to_string(c.complete_runs) + " of " + std::to_string(c.runs.size());
     row.configuration = r.configuration;
@@ -80,9 +78,9 @@ std::string table_csv(const std::vector<ReportedRecord>& records) {
         const ComparedRecord& c = r.compared;
         const std::vector<std::pair<std::string, bool>> fields = {
             {c.file, true},
-            {c.median ? rate_words(*c.median) : "", false},
-            {c.interval ? rate_words(c.interval->low) : "", false},
-            {c.interval ? rate_words(c.interval->high) : "", false},
+            {c.median ? rate_text(*c.median) : "", false},
+            {c.interval ? rate_text(c.interval->low) : "", false},
+            {c.interval ? rate_text(c.interval->high) : "", false},
             {std::to_string(c.complete_runs), false},
             {std::to_string(c.runs.size()), false},
             {r.configuration, true},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "compare/table.h"
 #include "entry.h"
 
 struct ReportRow {
@@ -13,9 +14,6 @@ struct ReportRow {
 
 const std::vector<std::string>& report_headings();
 ReportRow report_row(const ReportedRecord& r);
-
-// A rate as the program's result line gives it: "84175.3".
-std::string rate_words(double rate);
 
 // The table as CSV (RFC 4180, numbers apart: the interval's ends, runs
 // and complete runs each a column) and as a Markdown table.

@@ -18,6 +18,7 @@
 #include <regex>
 
 #include "tests/support/compositor.h"
+#include "tests/support/exports.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
 #include "tests/support/xsession.h"
@@ -27,12 +28,9 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-struct Made {
-    std::string path;
-    int runs = 3;
-    // As the run's --print gave them: "27502.8", "23137.4 to 60024.0".
-    std::string printed_median, printed_interval;
-    double median = 0;  // as its record holds it
+// A real record (tests/support/records.h) and its median as it holds it.
+struct Made : RealRecord {
+    double median = 0;
 };
 
 // The records every case compares, in a folder of their own.
@@ -49,19 +47,7 @@ struct Records {
 
 // made.runs runs with --print and --json to `made.path`, in `environment`.
 std::string record_runs(const Environment& environment, Made& made) {
-    Process run({built_binary("boxbench"), "--print", "--runs", std::to_string(made.runs), "--json", made.path},
-                environment);
-    if (!run.wait(300s)) return "the runs did not end within 300 s";
-    if (run.exit_code() != 0) return "the runs ended with " + std::to_string(run.exit_code()) + ": " + run.errors();
-    std::smatch median;
-    const std::string printed = run.output();
-    if (!std::regex_search(printed, median, std::regex("\nmedian: avg-FPS =  ([0-9]+\\.[0-9]) FPS;")))
-        return "no median line in: " + printed;
-    made.printed_median = median[1];
-    std::smatch interval;
-    if (std::regex_search(printed, interval, std::regex("interval of the median: ([0-9.]+ to [0-9.]+) FPS\n")))
-        made.printed_interval = interval[1];
-    if (std::string problems = record_problems(made.path); !problems.empty()) return problems;
+    if (std::string problems = record_real_runs(environment, made); !problems.empty()) return problems;
     made.median = Json::parse(read_file(made.path))["summary"]["median"].get<double>();
     return "";
 }
@@ -774,25 +760,6 @@ const char* const hostile_manager = "|*a*_b_<b>[d](e)~f~&\\\"h,\ni";
 // As compare shows it: the line break replaced.
 const char* const hostile_shown = "|*a*_b_<b>[d](e)~f~&\\\"h,?i";
 
-// The cells of each row of a CSV file, as Python's csv module reads it.
-std::vector<std::vector<std::string>> csv_rows(const std::string& path) {
-    Process read({"python3", "-c",
-                  "import csv, json, sys\n"
-                  "with open(sys.argv[1], newline='', encoding='utf-8') as f: print(json.dumps(list(csv.reader(f))))",
-                  path},
-                 "");
-    if (!read.wait(60s) || read.exit_code() != 0) return {};
-    return Json::parse(read.output()).get<std::vector<std::vector<std::string>>>();
-}
-
-// The Markdown rendered to HTML by GitHub's own Markdown (cmark-gfm, with
-// its table, strikethrough and autolink extensions).
-std::string rendered(const std::string& path) {
-    Process render({"cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "autolink", path}, "");
-    if (!render.wait(60s) || render.exit_code() != 0) return "";
-    return render.output();
-}
-
 TEST_F(Compare, TheExportsHoldTheTableWithEveryStringMadeSafe) {
     const std::string hostile = copy_of(x11.path, "odd, \"name\".json", [](Json& record) {
         record["conditions"]["window_system"]["window_manager"] = hostile_manager;
@@ -837,7 +804,7 @@ TEST_F(Compare, TheExportsHoldTheTableWithEveryStringMadeSafe) {
 
     // Each row of the table a row of cells, each text as it stands, no
     // markup taken from a record.
-    const std::string html = rendered(markdown);
+    const std::string html = rendered_markdown(markdown);
     ASSERT_NE(html, "") << read_file(markdown);
     EXPECT_EQ(std::regex_search(html, std::regex("<(b|em|strong|del|a)[ >]")), false) << html;
     const std::regex row("<tr>\n((<td[^>]*>[^<]*</td>\n)*)</tr>");

@@ -14,6 +14,7 @@
 #include <regex>
 
 #include "tests/support/compositor.h"
+#include "tests/support/exports.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
 #include "tests/support/xsession.h"
@@ -130,24 +131,6 @@ void steady_runs(Json& record, double median) {
         summary["interval"]["low"] = median * 0.99;
         summary["interval"]["high"] = median * 1.01;
     }
-}
-
-// The cells of each row of a CSV file, as Python's csv module reads it.
-std::vector<std::vector<std::string>> csv_rows(const std::string& path) {
-    Process read({"python3", "-c",
-                  "import csv, json, sys\n"
-                  "with open(sys.argv[1], newline='', encoding='utf-8') as f: print(json.dumps(list(csv.reader(f))))",
-                  path},
-                 "");
-    if (!read.wait(60s) || read.exit_code() != 0) return {};
-    return Json::parse(read.output()).get<std::vector<std::vector<std::string>>>();
-}
-
-// The Markdown rendered to HTML by GitHub's own Markdown (cmark-gfm).
-std::string rendered(const std::string& path) {
-    Process render({"cmark-gfm", "-e", "table", "-e", "strikethrough", "-e", "autolink", path}, "");
-    if (!render.wait(60s) || render.exit_code() != 0) return "";
-    return render.output();
 }
 
 // The table rows of `html` whose cells match: each row's cells' text.
@@ -334,7 +317,7 @@ TEST_F(Report, EveryStringFromARecordIsEscapedForItsFormat) {
     EXPECT_EQ(csv[1][7].rfind("'=HYPERLINK(\"x\") www.example.com x ", 0), 0u) << csv[1][7];
     EXPECT_NE(csv[1][10].find("1 of 6 runs"), std::string::npos) << csv[1][10];
 
-    const std::string md = rendered(out + "/table.md");
+    const std::string md = rendered_markdown(out + "/table.md");
     ASSERT_NE(md, "") << read_file(out + "/table.md");
     EXPECT_FALSE(std::regex_search(md, std::regex("<(script|em|strong|a|del)[ >]"))) << md;
     const auto rows = rows_of(md, "<table>");
