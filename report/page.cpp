@@ -231,12 +231,12 @@ std::string matrix_table(const std::vector<ReportedRecord>& records) {
 std::string history_chart(const std::vector<ReportedRecord>& records, const History& h) {
     double top = 0;
     for (const HistoryStep& step : h.steps)
-        if (records[step.record].compared.median) top = std::max(top, *records[step.record].compared.median);
+        if (const auto median = measured_median(records[step.record].compared)) top = std::max(top, *median);
     if (h.steps.size() < 3 || !(top > 0)) return "";
     const double width = 240, height = 40, step_width = width / static_cast<double>(h.steps.size() - 1);
     std::string points, dots;
     for (std::size_t i = 0; i < h.steps.size(); ++i) {
-        const auto& median = records[h.steps[i].record].compared.median;
+        const auto median = measured_median(records[h.steps[i].record].compared);
         if (!median) continue;
         const std::string x = data_number(std::round(step_width * static_cast<double>(i) * 10) / 10);
         const std::string y = data_number(std::round((height - height * *median / top) * 10) / 10 + 2);

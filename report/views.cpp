@@ -22,10 +22,14 @@ Spread spread_of(std::vector<double> medians) {
 
 }  // namespace
 
+std::optional<double> measured_median(const ComparedRecord& record) {
+    return record.complete_runs > 0 ? record.median : std::nullopt;
+}
+
 std::vector<ConfigurationSummary> configuration_summaries(const std::vector<ReportedRecord>& records) {
     std::map<std::string, std::vector<double>> medians;
     for (const ReportedRecord& r : records)
-        if (r.compared.median) medians[r.configuration].push_back(*r.compared.median);
+        if (const auto median = measured_median(r.compared)) medians[r.configuration].push_back(*median);
     std::vector<ConfigurationSummary> summaries;
     for (auto& [configuration, of] : medians) {
         const Spread s = spread_of(of);
@@ -40,8 +44,9 @@ Matrix machine_matrix(const std::vector<ReportedRecord>& records) {
     std::map<std::string, std::map<std::string, std::vector<double>>> medians;
     std::map<std::string, bool> columns;
     for (const ReportedRecord& r : records) {
-        if (!r.compared.median) continue;
-        medians[r.machine][r.column].push_back(*r.compared.median);
+        const auto median = measured_median(r.compared);
+        if (!median) continue;
+        medians[r.machine][r.column].push_back(*median);
         columns[r.column] = true;
     }
     Matrix m;
@@ -66,7 +71,8 @@ void bootstrap_step(const std::vector<ReportedRecord>& records, HistoryStep& ste
     if (step.before == step.record) return;
     const ComparedRecord& before = records[step.before].compared;
     const ComparedRecord& now = records[step.record].compared;
-    if (before.median && now.median && *before.median > 0) step.ratio = *now.median / *before.median;
+    const auto was = measured_median(before), is = measured_median(now);
+    if (was && is && *was > 0) step.ratio = *is / *was;
     step.interval = ratio_interval(complete_rates(before), complete_rates(now));
     if (step.interval) step.flagged = step.interval->low > 1 ? 1 : step.interval->high < 1 ? -1 : 0;
 }

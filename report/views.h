@@ -14,13 +14,19 @@
 // number among, as OpenBenchmarking counts.
 constexpr std::size_t fewest_in_group = 3;
 
+// A record's median where it is a measurement: over its complete runs.
+// A record without one (every run stopped) still stands in the table, with
+// its mark, but counts in no summary, matrix or history step: its median
+// is of rates that are not measurements.
+std::optional<double> measured_median(const ComparedRecord& record);
+
 struct ConfigurationSummary {
     std::string configuration;
-    std::size_t records = 0;  // with a median
+    std::size_t records = 0;  // with a measured median
     double median = 0, lowest = 0, highest = 0;  // of the records' medians
 };
 
-// One per configuration of records with a median, fastest first.
+// One per configuration of records with a measured median, fastest first.
 std::vector<ConfigurationSummary> configuration_summaries(const std::vector<ReportedRecord>& records);
 
 struct Matrix {

@@ -509,6 +509,22 @@ TEST_F(Report, TheSummaryAndTheMatrixHoldTheMediansOfEachGroup) {
             r["conditions"]["machine"]["cpu_model"] = c.cpu;
             scale_rates(r, c.median / r["summary"]["median"].get<double>());
         });
+    // Beside them, a record of machine A whose every run stopped early: its
+    // 9000 FPS is no measurement, and counts in neither view.
+    copy_of(x11.path, in + "/x4.json", [&](Json& r) {
+        r["conditions"]["machine"]["cpu_model"] = "A";
+        scale_rates(r, 9000 / r["summary"]["median"].get<double>());
+        for (Json& run : r["runs"]) {
+            run["complete"] = false;
+            run["frames_drawn"] = 100;
+            run["stop_frame"] = 101;
+            run["reason"] = "the window did not reach the screen in time";
+        }
+        r["summary"]["complete_runs"] = 0;
+        r["summary"]["over"] = "all runs";
+        r["summary"]["interval"] = nullptr;
+        r["summary"]["interval_note"] = "no complete run";
+    });
     const std::string page = folder("out-groups") + "/page.html";
     const Outcome o = report({in, "--html", page});
     ASSERT_EQ(o.exit_code, 0) << o.err;
