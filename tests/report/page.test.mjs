@@ -259,7 +259,13 @@ function pageTests(browserName, launch) {
       const changed = afterwards.find(r => r.length === 2);
       assert.equal(changed[1], '(1.000)');
       assert.notEqual(changed[0], '(1.000)');
-      assert.equal(Number(changed[0].slice(1, -1)).toFixed(3), (1 / Number(here[1].slice(1, -1))).toFixed(3));
+      // Against the cells' own medians: the inverse of a ratio already
+      // rounded to three decimals may round the other way.
+      const medians = await page.$$eval('#matrix tbody tr', rows =>
+        rows.map(r => [...r.cells].slice(1).filter(td => td.querySelector('.ratio')).map(td => Number(td.dataset.v))));
+      const [first, second] = medians[afterwards.indexOf(changed)];
+      assert.equal(changed[0], `(${(first / second).toFixed(3)})`);
+      assert.ok(Math.abs(Number(changed[0].slice(1, -1)) * Number(here[1].slice(1, -1)) - 1) < 0.005, `${changed[0]} ${here[1]}`);
       await page.close();
     });
   });
