@@ -582,8 +582,20 @@ std::string one_run(const std::string& good) {
     return with_runs(good, "one-run.json", {Json::parse(read_file(good))["runs"][0]["rate"].get<double>()});
 }
 
+// The verdicts judge copies of one record whose eight runs lie within 6 %
+// of its median: real runs on a busy machine may spread so widely that
+// even half the rate has a ratio interval reaching past 0.95.
+const std::string& steady_record() {
+    static const std::string path = [] {
+        const std::string& real = records().x11.path;
+        const double m = Json::parse(read_file(real))["summary"]["median"].get<double>();
+        return with_runs(real, "verdict-base.json", {m * 0.94, m * 0.96, m * 0.98, m * 0.99, m * 1.01, m * 1.02, m * 1.04, m * 1.06});
+    }();
+    return path;
+}
+
 std::vector<Judgement> judgements() {
-    const std::string& x = records().x11.path;
+    const std::string& x = steady_record();
     const auto factor = [x](double f, const char* file) { return at_factor(x, file, f); };
     const char* const interval = "ratio [0-9]\\.[0-9]{3} \\([0-9]\\.[0-9]{3} to [0-9]\\.[0-9]{3}\\)";
     return {
@@ -621,14 +633,15 @@ class Verdicts : public Compare, public ::testing::WithParamInterface<Judgement>
 
 TEST_P(Verdicts, TheWholeIntervalBelowTheRatioFailsInOneLine) {
     const Judgement& j = GetParam();
-    const Outcome self = compare({x11.path, x11.path});
-    const std::vector<std::string> row = row_of(self.out, x11.path, 1);
+    const std::string& steady = steady_record();
+    const Outcome self = compare({steady, steady});
+    const std::vector<std::string> row = row_of(self.out, steady, 1);
     ASSERT_EQ(row.size(), 6u) << self.out;
     Ratio itself;
     ASSERT_TRUE(ratio_of(row[5], itself)) << row[5];
     // The cases around an end need room between the ratio and that end.
     ASSERT_GT(itself.high, 1.005) << row[5];
-    std::vector<std::string> files = {x11.path};
+    std::vector<std::string> files = {steady};
     for (const std::string& file : j.records(itself)) files.push_back(file);
     char below[32];
     std::snprintf(below, sizeof below, "%g", j.below(itself));
@@ -644,7 +657,7 @@ TEST_P(Verdicts, TheWholeIntervalBelowTheRatioFailsInOneLine) {
                                   std::regex_replace(files[i], std::regex("[.]"), "\\."));
     const std::string last = o.out.substr(o.out.rfind('\n', o.out.size() - 2) + 1);
     EXPECT_TRUE(std::regex_match(last, std::regex(says + "\n"))) << last << "against " << says;
-    EXPECT_EQ(row_of(o.out, x11.path).size(), 6u) << "the table comes first: " << o.out;
+    EXPECT_EQ(row_of(o.out, steady).size(), 6u) << "the table comes first: " << o.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(FailBelow, Verdicts, ::testing::ValuesIn(judgements()),
