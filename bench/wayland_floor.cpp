@@ -25,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/shared/heap.h"
 #include "workload/ranrot.h"
 #include "workload/workload.h"
 #include "wayland-xdg-shell-client-protocol.h"
@@ -243,6 +244,9 @@ int main(int argc, char** argv) {
     wl_surface_commit(surface);
     attached = true;
 
+    // As boxbench before its frames: the requests' messages are carved
+    // from the top of the heap, not from what start-up left free.
+    fill_heap_holes();
     const std::uint32_t start = read_ticks(display, surface, buffer);
     if (paced)
         draw_paced_frames(display, surface, buffer, pixels);

@@ -4,7 +4,8 @@
 # chooses one at start.
 # The machine's side of a record, the same under both, and a program's
 # version from the Debian package that holds it.
-add_library(boxbench_linux_machine STATIC platform/shared/linux_machine.cpp platform/shared/debian_package.cpp)
+add_library(boxbench_linux_machine STATIC platform/shared/linux_machine.cpp platform/shared/debian_package.cpp
+  platform/shared/heap.cpp)
 target_link_libraries(boxbench_linux_machine PUBLIC boxbench_core)
 include(cmake/x11.cmake)
 include(cmake/wayland.cmake)

@@ -9,6 +9,7 @@
 #include "backend.h"
 #include "input.h"
 #include "platform/shared/event_queue.h"
+#include "platform/shared/heap.h"
 #include "platform/shared/text_encoding.h"
 
 namespace wayland {
@@ -89,6 +90,9 @@ void open_window(int number, int, int, int width, int height, const char* title,
     slot.attached = true;
     if (!wait_until_shown(slot, shown_timeout_ms) && connected())
         record_failure("the window did not reach the screen in time");
+    // The frames come next; each of their requests has libwayland allocate
+    // a message (platform/shared/heap.cpp).
+    fill_heap_holes();
 }
 
 void close_window(int number) {
