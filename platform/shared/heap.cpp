@@ -18,12 +18,13 @@
 namespace {
 
 // 32-byte chunks, the smallest there are, so that every hole is used up
-// whatever its size; at most 256 KiB, far more than start-up leaves free.
+// whatever its size; at most 256 KiB a call, far more than start-up or a
+// run's window leaves free.
 constexpr int most_blocks = 8192;
 constexpr std::size_t block_bytes = 24;
-// volatile: blocks never read again must still be allocated.
-void* volatile taken[most_blocks];
-int taken_count = 0;
+// Each block holds the one taken before it: all stay reachable, and each
+// is written, so that no block can be optimised away.
+void* volatile last_taken = nullptr;
 
 // Free bytes a request of a message's size could be served from, other
 // than the top: what mallinfo2() counts as free, less the top chunk
@@ -36,7 +37,12 @@ std::size_t free_below_top() {
 }  // namespace
 
 void fill_heap_holes() {
-    while (taken_count < most_blocks && free_below_top() > 0) taken[taken_count++] = std::malloc(block_bytes);
+    for (int count = 0; count < most_blocks && free_below_top() > 0; ++count) {
+        void** block = static_cast<void**>(std::malloc(block_bytes));
+        if (!block) return;
+        *block = last_taken;
+        last_taken = block;
+    }
 }
 
 #else
