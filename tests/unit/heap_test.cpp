@@ -3,6 +3,7 @@
 // leaves it, and where a frame's message is allocated before and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
