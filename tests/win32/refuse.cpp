@@ -1,8 +1,9 @@
 // Runs boxbench.exe with its window taken away, and passes on its exit code:
 //   refuse.exe creation PROGRAM [ARGS...]   the window is never made
-//   refuse.exe dc PROGRAM [ARGS...]         the window is destroyed once the
-//                                           frames run, so later frames get
-//                                           no device context
+//   refuse.exe dc PROGRAM [ARGS...]         the window is destroyed a
+//                                           thousand frames into the run,
+//                                           so later frames get no device
+//                                           context
 // The hooks live in window_refusals.dll beside this program. Every wait has
 // a limit, and the line that says which one ran out.
 #include <windows.h>
@@ -14,17 +15,6 @@
 namespace {
 
 constexpr UINT destroy_request = WM_APP + 0x5a;
-
-// Processor time of `process`, in milliseconds.
-long long cpu_ms(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
-    const auto ms = [](const FILETIME& t) {
-        return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
-               10000;
-    };
-    return ms(kernel) + ms(user);
-}
 
 int fail(const char* what) {
     std::fprintf(stderr, "refuse: %s (error %lu)\n", what, GetLastError());
@@ -60,25 +50,19 @@ int main(int argc, char** argv) {
         return fail("the program did not start");
 
     if (!creation) {
-        // Once the frames have used some processor time since the window
-        // came (starting Wine takes plenty before), ask the run's thread,
-        // through its own queue, to destroy the window. A frame costs the
-        // program itself some microseconds (the drawing is the X server's),
-        // so all 50,001 take a few hundred milliseconds of it: 30 is early
-        // in them.
+        // The request goes as soon as the window exists: the program
+        // retrieves no message before its first frame, and the hook
+        // carries the request a thousand frames on before it destroys the
+        // window (window_refusals.cpp), so it lands within the frames
+        // however fast or slow they run.
         const DWORD start = GetTickCount();
         HWND window = nullptr;
-        long long window_came_at = -1;
-        bool frames_run = false;
-        while (!frames_run && GetTickCount() - start < 120000 &&
-               WaitForSingleObject(run.hProcess, 0) == WAIT_TIMEOUT) {
-            if (!window && (window = FindWindowA(nullptr, "Vindarel"))) window_came_at = cpu_ms(run.hProcess);
-            frames_run = window && cpu_ms(run.hProcess) >= window_came_at + 30;
-            if (!frames_run) Sleep(10);
-        }
-        if (!frames_run || !PostMessageA(window, destroy_request, 0, 0)) {
+        while (!(window = FindWindowA(nullptr, "Vindarel")) && GetTickCount() - start < 120000 &&
+               WaitForSingleObject(run.hProcess, 0) == WAIT_TIMEOUT)
+            Sleep(10);
+        if (!window || !PostMessageA(window, destroy_request, 0, 0)) {
             TerminateProcess(run.hProcess, 3);
-            return fail("no running frames to take the window from within 120 s");
+            return fail("the run's window did not come within 120 s");
         }
     }
     if (WaitForSingleObject(run.hProcess, 600000) != WAIT_OBJECT_0) {

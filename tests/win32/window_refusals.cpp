@@ -4,8 +4,9 @@
 //   refuse_window_creation  a CBT hook: the run's window is never made, as
 //                           when the system is out of window handles
 //   destroy_window_on_request  a message hook: the run's own thread destroys
-//                           its window when refuse.exe asks, between two
-//                           frames, so the next frame gets no device context
+//                           its window a thousand frames after refuse.exe
+//                           asks, between two frames, so the next frame gets
+//                           no device context
 #include <windows.h>
 
 #include <cstring>
@@ -23,6 +24,10 @@ bool is_run_window(HWND window) {
 
 // What refuse.exe posts to the run's window to have it destroyed.
 constexpr UINT destroy_request = WM_APP + 0x5a;
+// The frames retrieve one message each (dispatch_event), and nothing else
+// in the run does: a request passed back to the queue this many times
+// has been carried through as many frames, early in the run's 50,001.
+constexpr WPARAM frames_before_destroying = 1000;
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK refuse_window_creation(int code, WPARAM wparam, LPARAM lparam) {
     if (code == HCBT_CREATEWND && is_run_window(reinterpret_cast<HWND>(wparam))) return 1;
@@ -31,7 +36,11 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK refuse_window_creation(int cod
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK destroy_window_on_request(int code, WPARAM wparam, LPARAM lparam) {
     MSG& msg = *reinterpret_cast<MSG*>(lparam);
-    if (code == HC_ACTION && wparam == PM_REMOVE && msg.message == destroy_request && is_run_window(msg.hwnd))
-        DestroyWindow(msg.hwnd);
+    if (code == HC_ACTION && wparam == PM_REMOVE && msg.message == destroy_request && is_run_window(msg.hwnd)) {
+        if (msg.wParam < frames_before_destroying)
+            PostMessageA(msg.hwnd, destroy_request, msg.wParam + 1, 0);
+        else
+            DestroyWindow(msg.hwnd);
+    }
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }

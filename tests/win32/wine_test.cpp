@@ -118,8 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{"WindowNeverMade", "creation",
                               "nothing was drawn: the window could not be made: CreateWindowExA failed with error "
                               "[0-9]+ \\([^)]*\\)"},
+                      // A thousand frames after the request (window_refusals.cpp), a
+                      // few more if other messages took frames of their own.
                       Refusal{"NoDeviceContextDuringTheFrames", "dc",
-                              "drawing stopped at frame [0-9]+ of 50001: the window gave no device context: GetDC "
+                              "drawing stopped at frame 10[0-9][0-9] of 50001: the window gave no device context: GetDC "
                               "failed with error 1400 \\([^)]*\\)"}),
     [](const ::testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
