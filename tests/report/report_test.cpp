@@ -641,7 +641,8 @@ TEST_F(Report, PastItsLimitsThePageRefusesOrLeavesTheRunsOut) {
 
     // 10,000 records of 5,000 machines, each named at some length: the page
     // would pass 10 MB with the runs, then with the histories; named at
-    // greater length, it would even without them.
+    // far greater length (5 MB more of names), it would even without them,
+    // whatever else the real record it is made from holds.
     const Json record_json = Json::parse(text);
     const auto long_named = [&](const std::string& name, std::size_t length) {
         const std::string dir = folder(name);
@@ -667,10 +668,10 @@ TEST_F(Report, PastItsLimitsThePageRefusesOrLeavesTheRunsOut) {
     EXPECT_NE(large_html.find("id=\"histories-left-out\">The 5,000 histories are left out"), std::string::npos);
     EXPECT_NE(large_html.find("id=\"runs-left-out\""), std::string::npos);
     EXPECT_EQ(page_data(large_html)["records"].size(), 10000u);
-    const Outcome too_large = report({long_named("in-longer-names", 70), "--html", out + "/too-large.html"});
+    const Outcome too_large = report({long_named("in-longer-names", 500), "--html", out + "/too-large.html"});
     EXPECT_EQ(too_large.exit_code, 2);
     EXPECT_TRUE(std::regex_search(too_large.err,
-                                  std::regex("\nboxbench report: the page would be 1[0-9]\\.[0-9] MB even so, more "
+                                  std::regex("\nboxbench report: the page would be [1-9][0-9]\\.[0-9] MB even so, more "
                                              "than 10\\.0 MB: nothing written; report on fewer records\n$")))
         << too_large.err;
     EXPECT_FALSE(fs::exists(out + "/too-large.html"));
