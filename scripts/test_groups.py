@@ -3,13 +3,17 @@
 
 What every group needs is installed first, in one apt run. Then every
 group's builds run side by side (the native build, the Windows build and
-its Wine prefix, the web build): a build compares no rates. The native
-tests then run with nothing beside them: some compare the rates of runs,
-which another group's load would fall on unevenly. Last, the Windows,
-web and packaging tests run side by side: they share no build folder, no
-server and no Wine prefix. A group goes on whatever the others did, but a
-group whose builds failed runs none of its tests; each phase's time is
-printed as it ends, a group's output once the group ends.
+its Wine prefix, the web build): a build compares no rates. Then the
+native tests that compare the rates of runs (label rates) run with
+nothing beside them: another test's load would fall on some of their runs
+and not on others. Last, every group's other tests run side by side: the
+native tests, the Windows, web and packaging tests share no build folder,
+no server and no Wine prefix, and none of them compares rates. On two
+cores the native tests alone left a third of the processor idle while
+their tests waited on servers. A
+group goes on whatever the others did, but a group whose builds failed
+runs none of its tests; each phase's time is printed as it ends, a
+group's output once the group ends.
 
 usage: scripts/test_groups.py        (run by `make test`)
 """
@@ -28,14 +32,15 @@ WITHIN = str(ROOT / "scripts" / "within")
 PHASE_LIMIT = 3600
 
 # A group: the name its outcome is reported under, the phases that prepare
-# its tests and the phases of its tests, each a (name, make target) pair,
-# in order; a failed phase ends its group.
+# its tests, those of its tests that run alone, and the phases of its other
+# tests, each a (name, make target) pair, in order; a failed phase ends its
+# group.
 NATIVE = ("native tests", [("native dependencies", "test-deps"), ("native build", "build")],
-          [("native tests", "test-native")])
+          [("rate tests", "test-rates")], [("native tests", "test-native-rest")])
 WINDOWS = ("Windows tests", [("Windows dependencies", "windows-deps"), ("Windows build", "windows-build"),
-                             ("Wine prefix", "windows-prefix")], [("Windows tests", "test-windows")])
-WEB = ("web tests", [("web dependencies", "web-deps"), ("web build", "web")], [("web tests", "test-web")])
-PACKAGING = ("packaging tests", [("packaging dependencies", "deb-deps")], [("packaging tests", "test-deb")])
+                             ("Wine prefix", "windows-prefix")], [], [("Windows tests", "test-windows")])
+WEB = ("web tests", [("web dependencies", "web-deps"), ("web build", "web")], [], [("web tests", "test-web")])
+PACKAGING = ("packaging tests", [("packaging dependencies", "deb-deps")], [], [("packaging tests", "test-deb")])
 GROUPS = (NATIVE, WINDOWS, WEB, PACKAGING)
 
 printing = threading.Lock()
@@ -74,7 +79,7 @@ class Group:
     """A group's log and outcome across its two stages."""
 
     def __init__(self, group):
-        self.name, self.preparation, self.tests = group
+        self.name, self.preparation, self.alone, self.tests = group
         self.log = tempfile.TemporaryFile("w+")
         self.passed = True
 
@@ -83,6 +88,9 @@ class Group:
 
     def prepare(self):
         self.run(self.preparation)
+
+    def test_alone(self):
+        self.run(self.alone)
 
     def test(self):
         self.run(self.tests)
@@ -110,10 +118,10 @@ def report(groups):
 def main():
     install_everything()
     groups = [Group(group) for group in GROUPS]
-    native, *others = groups
     side_by_side([group.prepare for group in groups])
-    native.test()
-    side_by_side([group.test for group in others])
+    for group in groups:
+        group.test_alone()
+    side_by_side([group.test for group in groups])
     return report(groups)
 
 
