@@ -6,14 +6,17 @@ group's builds run side by side (the native build, the Windows build and
 its Wine prefix, the web build): a build compares no rates. Then the
 native tests that compare the rates of runs (label rates) run with
 nothing beside them: another test's load would fall on some of their runs
-and not on others. Last, every group's other tests run side by side: the
-native tests, the Windows, web and packaging tests share no build folder,
-no server and no Wine prefix, and none of them compares rates. On two
-cores the native tests alone left a third of the processor idle while
-their tests waited on servers. A
-group goes on whatever the others did, but a group whose builds failed
-runs none of its tests; each phase's time is printed as it ends, a
-group's output once the group ends.
+and not on others. Then the packaging group's tests start, whose two
+package builds take the processor only where the other tests leave it
+idle (nice 19, tests/packaging/deb.py): beside the other native tests
+first, then beside the Windows and web tests, which run side by side.
+None of these compares rates, and they share no build folder, no server
+and no Wine prefix. (On two cores the native tests alone leave a third of
+the processor idle, the Windows tests half of it; all four groups' tests
+at once took a fifth more processor time than each alone.) A group goes
+on whatever the others did, but a group whose builds failed runs none of
+its tests; each phase's time is printed as it ends, a group's output once
+the group ends.
 
 usage: scripts/test_groups.py        (run by `make test`)
 """
@@ -118,10 +121,16 @@ def report(groups):
 def main():
     install_everything()
     groups = [Group(group) for group in GROUPS]
+    native, windows, web, packaging = groups
     side_by_side([group.prepare for group in groups])
     for group in groups:
         group.test_alone()
-    side_by_side([group.test for group in groups])
+
+    def native_then_windows_and_web():
+        native.test()
+        side_by_side([windows.test, web.test])
+
+    side_by_side([packaging.test, native_then_windows_and_web])
     return report(groups)
 
 
