@@ -3,13 +3,20 @@
 
 What every group needs is installed first, in one apt run. Then every
 group's builds run side by side (the native build, the Windows build and
-its Wine prefix, the web build): a build compares no rates. The native
-tests then run with nothing beside them: some compare the rates of runs,
-which another group's load would fall on unevenly. Last, the Windows,
-web and packaging tests run side by side: they share no build folder, no
-server and no Wine prefix. A group goes on whatever the others did, but a
-group whose builds failed runs none of its tests; each phase's time is
-printed as it ends, a group's output once the group ends.
+its Wine prefix, the web build): a build compares no rates. Then the
+native tests that compare the rates of runs (label rates) run with
+nothing beside them: another test's load would fall on some of their runs
+and not on others. Then the packaging group's tests start, whose two
+package builds take the processor only where the other tests leave it
+idle (nice 19, tests/packaging/deb.py): beside the other native tests
+first, then beside the Windows and web tests, which run side by side.
+None of these compares rates, and they share no build folder, no server
+and no Wine prefix. (On two cores the native tests alone leave a third of
+the processor idle, the Windows tests half of it; all four groups' tests
+at once took a fifth more processor time than each alone.) A group goes
+on whatever the others did, but a group whose builds failed runs none of
+its tests; each phase's time is printed as it ends, a group's output once
+the group ends.
 
 usage: scripts/test_groups.py        (run by `make test`)
 """
@@ -28,14 +35,15 @@ WITHIN = str(ROOT / "scripts" / "within")
 PHASE_LIMIT = 3600
 
 # A group: the name its outcome is reported under, the phases that prepare
-# its tests and the phases of its tests, each a (name, make target) pair,
-# in order; a failed phase ends its group.
+# its tests, those of its tests that run alone, and the phases of its other
+# tests, each a (name, make target) pair, in order; a failed phase ends its
+# group.
 NATIVE = ("native tests", [("native dependencies", "test-deps"), ("native build", "build")],
-          [("native tests", "test-native")])
+          [("rate tests", "test-rates")], [("native tests", "test-native-rest")])
 WINDOWS = ("Windows tests", [("Windows dependencies", "windows-deps"), ("Windows build", "windows-build"),
-                             ("Wine prefix", "windows-prefix")], [("Windows tests", "test-windows")])
-WEB = ("web tests", [("web dependencies", "web-deps"), ("web build", "web")], [("web tests", "test-web")])
-PACKAGING = ("packaging tests", [("packaging dependencies", "deb-deps")], [("packaging tests", "test-deb")])
+                             ("Wine prefix", "windows-prefix")], [], [("Windows tests", "test-windows")])
+WEB = ("web tests", [("web dependencies", "web-deps"), ("web build", "web")], [], [("web tests", "test-web")])
+PACKAGING = ("packaging tests", [("packaging dependencies", "deb-deps")], [], [("packaging tests", "test-deb")])
 GROUPS = (NATIVE, WINDOWS, WEB, PACKAGING)
 
 printing = threading.Lock()
@@ -74,7 +82,7 @@ class Group:
     """A group's log and outcome across its two stages."""
 
     def __init__(self, group):
-        self.name, self.preparation, self.tests = group
+        self.name, self.preparation, self.alone, self.tests = group
         self.log = tempfile.TemporaryFile("w+")
         self.passed = True
 
@@ -83,6 +91,9 @@ class Group:
 
     def prepare(self):
         self.run(self.preparation)
+
+    def test_alone(self):
+        self.run(self.alone)
 
     def test(self):
         self.run(self.tests)
@@ -110,10 +121,16 @@ def report(groups):
 def main():
     install_everything()
     groups = [Group(group) for group in GROUPS]
-    native, *others = groups
+    native, windows, web, packaging = groups
     side_by_side([group.prepare for group in groups])
-    native.test()
-    side_by_side([group.test for group in others])
+    for group in groups:
+        group.test_alone()
+
+    def native_then_windows_and_web():
+        native.test()
+        side_by_side([windows.test, web.test])
+
+    side_by_side([packaging.test, native_then_windows_and_web])
     return report(groups)
 
 

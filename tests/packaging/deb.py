@@ -8,7 +8,7 @@ installed /usr/bin/boxbench runs to its result on a private Xvfb
 manual page, the desktop entry and the metadata are looked for where man, a
 menu and a software centre look; apt-get purge must leave nothing of what
 the package put there; a second `make deb` in another folder, which runs
-beside the steps between, must give the same bytes. A package that is
+beside the first and the steps between, must give the same bytes. A package that is
 installed already, or a file of it that is there without it, stops the
 test before anything is changed.
 
@@ -72,10 +72,13 @@ def dpkg_state():
 
 
 def make_deb(folder):
-    """`make deb` into a folder of its own, started; it writes FOLDER.log."""
+    """`make deb` into a folder of its own, started; it writes FOLDER.log.
+    `make test` runs the other groups' tests beside it: the build takes the
+    processor only where they leave it idle (nice 19), so its time depends
+    on theirs, some 150 s of processor time whatever they do."""
     with open(folder.with_suffix(".log"), "w") as log:
-        return subprocess.Popen([WITHIN, "300", f"make deb into {folder}", "make", "--no-print-directory",
-                                 "-C", str(SOURCE), "deb", f"DEB_BUILD={folder}"],
+        return subprocess.Popen([WITHIN, "1200", f"make deb into {folder}", "nice", "-n", "19", "make",
+                                 "--no-print-directory", "-C", str(SOURCE), "deb", f"DEB_BUILD={folder}"],
                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 
 
@@ -94,10 +97,12 @@ def built(folder, making):
 
 
 def build_first(state):
-    state.first = built(state.work / "first", make_deb(state.work / "first"))
-    # The second build, for check_reproducible, goes on beside the steps
-    # that check this one, most of whose time is spent waiting on dpkg.
+    # The second build, for check_reproducible, goes on beside the first
+    # and the steps that check it, most of whose time is spent waiting on
+    # dpkg.
+    making = make_deb(state.work / "first")
     state.second = make_deb(state.work / "second")
+    state.first = built(state.work / "first", making)
     print(f"ok: make deb built {state.first.deb.name} in a fresh folder")
 
 

@@ -7,6 +7,13 @@
 
 #include <chrono>
 
+// Processor time boxbench has used once its frames are running: starting
+// and opening the window take a few milliseconds of it, the 50,001 frames
+// some hundreds on X11 and some seconds on Wayland, where the client fills
+// its buffers itself.
+constexpr long x11_frames_running_cpu_ms = 60;
+constexpr long wayland_frames_running_cpu_ms = 100;
+
 // Processor time (user and system) that process `pid` has used, in
 // milliseconds; -1 once it has gone.
 long cpu_time_ms(pid_t pid);

@@ -63,13 +63,10 @@ void press(Compositor& compositor, CompositorKind kind, const std::string& key) 
 
 std::string pasted(Compositor& compositor, CompositorKind kind) {
     int code = -1;
-    if (kind == CompositorKind::mutter) {
-        const std::string text = compositor.run({built_binary("gnome_input"), "paste"}, &code);
-        EXPECT_EQ(code, 0) << "gnome_input paste (an empty clipboard is no failure)";
-        return text;
-    }
-    // wl-paste fails on an empty clipboard, which is what it then says.
-    return compositor.run({"wl-paste", "-n"}, &code);
+    const char* helper = kind == CompositorKind::mutter ? "gnome_input" : "kde_input";
+    const std::string text = compositor.run({built_binary(helper), "paste"}, &code);
+    EXPECT_EQ(code, 0) << helper << " paste (an empty clipboard is no failure)";
+    return text;
 }
 
 const std::string rule = "---------------------------\n";

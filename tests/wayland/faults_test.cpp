@@ -23,11 +23,6 @@ using namespace std::chrono_literals;
 
 const std::regex result_line("(^|\n)avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n");
 
-// Processor time boxbench has used once its frames are running: starting
-// and opening the window take a few milliseconds of it, the 50,001 frames
-// (filled by the client itself) some seconds.
-constexpr long frames_running_cpu_ms = 100;
-
 // The colour of the box's own title bar, drawn where the compositor offers
 // no server-side decorations (weston).
 constexpr std::uint32_t own_title_bar = 0xd0d0d0;
@@ -91,12 +86,12 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
 
     if (s.during_frames == During::kill_compositor) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        ASSERT_TRUE(wait_for_cpu_time(run.pid(), wayland_frames_running_cpu_ms, 60s)) << "the frames never ran";
         compositor.kill_now();
     }
     if (s.during_frames == During::stop_compositor) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        ASSERT_TRUE(wait_for_cpu_time(run.pid(), wayland_frames_running_cpu_ms, 60s)) << "the frames never ran";
         compositor.pause(true);
         const bool ended = run.wait(60s);
         compositor.pause(false);
@@ -108,7 +103,7 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         // stretches shorter than the bound, as a software-rendered mutter
         // on a busy machine does. Its pace is the rate, not a stop.
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        ASSERT_TRUE(wait_for_cpu_time(run.pid(), wayland_frames_running_cpu_ms, 60s)) << "the frames never ran";
         compositor.pause(true);
         for (int turn = 0; turn < 8 && run.running(); ++turn) {
             std::this_thread::sleep_for(2s);

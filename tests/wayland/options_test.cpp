@@ -24,9 +24,6 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-// Processor time boxbench has used once the first run's frames are running.
-constexpr long frames_running_cpu_ms = 100;
-
 const char* const rate = "[0-9]+\\.[0-9]";
 
 struct Invocation {
@@ -146,7 +143,7 @@ TEST_P(Options, RunsPrintedRecordedAndTheCompositorNamed) {
     Process run({built_binary("boxbench"), "--print", "--runs", "3", "--json", record_path}, environment);
     if (c.kill_during_frames) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        ASSERT_TRUE(wait_for_cpu_time(run.pid(), wayland_frames_running_cpu_ms, 60s)) << "the frames never ran";
         // The program is held while the compositor is killed and reaped:
         // by the time the record is written its process number names nothing.
         kill(run.pid(), SIGSTOP);
@@ -155,7 +152,7 @@ TEST_P(Options, RunsPrintedRecordedAndTheCompositorNamed) {
     }
     if (c.output_added) {
         ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << last_lines(run.errors());
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        ASSERT_TRUE(wait_for_cpu_time(run.pid(), wayland_frames_running_cpu_ms, 60s)) << "the frames never ran";
         int code = -1;
         compositor.run({"swaymsg", "create_output"}, &code, 10s);
         ASSERT_EQ(code, 0) << "swaymsg create_output";

@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::regex result_line("(^|\n)avg-FPS =  ([0-9]+\\.[0-9]|inf) FPS\n");
 
 // The box's button, from its layout: 88 x 26 at 11 from the right and
 // bottom edges of the content.

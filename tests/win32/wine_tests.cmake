@@ -4,6 +4,7 @@
 add_executable(wine_tests win32/pe_file_test.cpp win32/script_test.cpp win32/wine_test.cpp win32/zip_test.cpp)
 target_link_libraries(wine_tests PRIVATE wltest_support xtest_support boxbench_core boxbench_json GTest::gtest_main)
 add_dependencies(wine_tests kde_input)
+set_target_properties(wine_tests PROPERTIES UNITY_BUILD ON)  # as the others (tests/CMakeLists.txt)
 # The version they expect is the build's own, from the one project().
 target_compile_definitions(wine_tests PRIVATE
   BOXBENCH_WIN32_DIR="${BOXBENCH_WIN32_DIR}"

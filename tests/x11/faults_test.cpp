@@ -13,17 +13,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Processor time boxbench has used once its frames are running: starting
-// and opening the window take a few milliseconds of it, the 50,001 frames
-// some hundreds.
-constexpr long frames_running_cpu_ms = 60;
-
-enum class Display { own_server, none, unopenable };
+enum class DisplayGiven { own_server, none, unopenable };
 enum class DuringFrames { nothing, kill_server, destroy_window, move_off_screen, close_and_input_storm };
 
 struct Scenario {
     const char* name;
-    Display display = Display::own_server;
+    DisplayGiven display = DisplayGiven::own_server;
     ServerOptions server{};
     std::vector<std::vector<std::string>> setup{};  // commands run on the server first
     bool stubborn_window_manager = false;           // one that never maps dialogs
@@ -65,14 +60,14 @@ Scenario named(const char* name) {
 std::vector<Scenario> scenarios() {
     std::vector<Scenario> all;
     Scenario s = named("NoDisplay");
-    s.display = Display::none;
+    s.display = DisplayGiven::none;
     s.box_shown = false;
     s.result_on_stderr = true;
     s.nothing_drawn = "no display: DISPLAY is not set";
     all.push_back(s);
 
     s = named("UnopenableDisplay");
-    s.display = Display::unopenable;
+    s.display = DisplayGiven::unopenable;
     s.box_shown = false;
     s.result_on_stderr = true;
     s.nothing_drawn = "cannot open display \":65000\"";
@@ -157,8 +152,8 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
     const Scenario& s = GetParam();
     std::unique_ptr<XSession> x;
     std::unique_ptr<Process> window_manager;
-    std::string display = s.display == Display::unopenable ? ":65000" : "";
-    if (s.display == Display::own_server) {
+    std::string display = s.display == DisplayGiven::unopenable ? ":65000" : "";
+    if (s.display == DisplayGiven::own_server) {
         x = std::make_unique<XSession>(s.server);
         ASSERT_TRUE(x->ok());
         display = x->name();
@@ -189,7 +184,7 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         }
         if (s.during_frames == DuringFrames::kill_server || s.during_frames == DuringFrames::destroy_window ||
             s.during_frames == DuringFrames::move_off_screen) {
-            ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+            ASSERT_TRUE(wait_for_cpu_time(run.pid(), x11_frames_running_cpu_ms, 60s)) << "the frames never ran";
         }
         if (s.during_frames == DuringFrames::kill_server) x->kill_server();
         if (s.during_frames == DuringFrames::destroy_window) {

@@ -28,9 +28,6 @@ namespace {
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-// Processor time boxbench has used once its frames are running.
-constexpr long frames_running_cpu_ms = 60;
-
 // The server the run is on. Without openbox, the tests' own wm_check can
 // announce a window manager whose name holds bytes that are not UTF-8, or
 // have the root name a check window that does not name itself.
@@ -363,7 +360,7 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
                 c.record == Record::over_an_old_one_past_a_size_limit ? disk_room_bytes : -1);
     if (c.server == Server::killed_during_frames) {
         ASSERT_NE(x->wait_for_window("Vindarel", 20s), static_cast<Window>(None)) << run.errors();
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), frames_running_cpu_ms, 60s)) << "the frames never ran";
+        ASSERT_TRUE(wait_for_cpu_time(run.pid(), x11_frames_running_cpu_ms, 60s)) << "the frames never ran";
         x->kill_server();
     }
     ASSERT_TRUE(run.wait(120s)) << "the run must end by itself: " << run.errors();
