@@ -37,7 +37,7 @@ PHASE_LIMIT = 3600
 # A group: the name its outcome is reported under, the phases that prepare
 # its tests, those of its tests that run alone, and the phases of its other
 # tests, each a (name, make target) pair, in order; a failed phase ends its
-# group.
+# stage, and a failed preparation its group.
 NATIVE = ("native tests", [("native dependencies", "test-deps"), ("native build", "build")],
           [("rate tests", "test-rates")], [("native tests", "test-native-rest")])
 WINDOWS = ("Windows tests", [("Windows dependencies", "windows-deps"), ("Windows build", "windows-build"),
@@ -85,17 +85,22 @@ class Group:
         self.name, self.preparation, self.alone, self.tests = group
         self.log = tempfile.TemporaryFile("w+")
         self.passed = True
+        self.prepared = True
 
     def run(self, phases):
-        self.passed = self.passed and all(phase(name, target, self.log) for name, target in phases)
+        """A failed phase ends its stage; the group's tests need its builds."""
+        if self.prepared:
+            self.passed = all(phase(name, target, self.log) for name, target in phases) and self.passed
 
     def prepare(self):
         self.run(self.preparation)
+        self.prepared = self.passed
 
     def test_alone(self):
         self.run(self.alone)
 
     def test(self):
+        # The rest of the tests run whatever those run alone did.
         self.run(self.tests)
         self.log.seek(0)
         say(f"--- {self.name}: its output ---\n{self.log.read()}--- {self.name}: "
