@@ -55,6 +55,8 @@ class WaylandDesktops : public ::testing::TestWithParam<Desktop> {};
 
 // The keys typed by the helper the compositor takes them from.
 void press(Compositor& compositor, CompositorKind kind, const std::string& key) {
+    // kde_input reads through wlroots' data control, which cage offers as
+    // kwin does; mutter has its own.
     const char* helper = kind == CompositorKind::mutter ? "gnome_input" : "kde_input";
     int code = -1;
     const std::string said = compositor.run({built_binary(helper), "keys", key}, &code);
