@@ -60,9 +60,14 @@ int main(int argc, char** argv) {
         while (!(window = FindWindowA(nullptr, "Vindarel")) && GetTickCount() - start < 120000 &&
                WaitForSingleObject(run.hProcess, 0) == WAIT_TIMEOUT)
             Sleep(10);
-        if (!window || !PostMessageA(window, destroy_request, 0, 0)) {
+        if (!window) {
+            const bool ended = WaitForSingleObject(run.hProcess, 0) == WAIT_OBJECT_0;
             TerminateProcess(run.hProcess, 3);
-            return fail("the run's window did not come within 120 s");
+            return fail(ended ? "the program ended before its window came" : "the run's window did not come within 120 s");
+        }
+        if (!PostMessageA(window, destroy_request, 0, 0)) {
+            TerminateProcess(run.hProcess, 3);
+            return fail("the request to destroy the window could not be posted");
         }
     }
     if (WaitForSingleObject(run.hProcess, 600000) != WAIT_OBJECT_0) {
