@@ -54,6 +54,13 @@ void stop_process(pid_t& pid, int first_signal) {
         int status;
         if (poll_until([&] { return waitpid(pid, &status, WNOHANG) != 0; }, std::chrono::seconds(3))) break;
     }
+    // What the process started may outlive it: dbus-run-session ends at
+    // once on the signal while its kwin_x11 is still shutting down; kwin
+    // then loses its server, takes that for a crash and restarts itself a
+    // second later on the same display name, where the next test's server
+    // may already stand (Xvfb -displayfd hands out the lowest free number),
+    // and replaces that test's window manager.
+    kill(-pid, SIGKILL);
     pid = -1;
 }
 
