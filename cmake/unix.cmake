@@ -30,3 +30,10 @@ add_library(boxbench_report STATIC report/entry.cpp report/inputs.cpp report/pag
   report/table.cpp report/views.cpp ${CMAKE_BINARY_DIR}/report/page_script.h)
 target_include_directories(boxbench_report PRIVATE ${CMAKE_BINARY_DIR})
 target_link_libraries(boxbench_report PUBLIC boxbench_compare Threads::Threads)
+# Each of compare's and report's files spends most of its compile on the
+# same JSON templates: compiled as one file each, a build of the program
+# takes a third less processor time (155 to 103 core-seconds), and
+# make test builds it four times (its own build, the PTS profile's and
+# the two package builds). Nothing of the run is in them; the backends
+# and the frames stay one file at a time.
+set_target_properties(boxbench_compare boxbench_report PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
