@@ -8,9 +8,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <regex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/boxes.h"
 #include "tests/support/compositor.h"
@@ -252,10 +255,18 @@ TEST(Xwayland, SwayShowsTheWindowInPlaceUndecoratedExactThenTheBoxCentredFocused
         EXPECT_EQ(w.frame_y, w.y);
         EXPECT_EQ(w.frame_width, w.width);
         EXPECT_EQ(w.frame_height, w.height);
-        const Image shot = sway.screenshot();
+        // The probe's "drawn" says the X server has the frames' pixels;
+        // Xwayland hands them to sway with its next commit, and sway shows
+        // them with its next frame after that: a screenshot at once may
+        // still show an earlier frame (CI, 2026-12-19: 515,804 pixels off).
+        // The pixels are checked once sway shows the last frame, or as they
+        // stand after 10 s.
+        const std::vector<std::uint32_t> want = render_boxes(run_boxes(), 1000, 700);
+        long wrong = -1;
         std::string first;
-        EXPECT_EQ(wrong_pixels_at(shot, w.x, w.y, render_boxes(run_boxes(), 1000, 700), 1000, 700, first), 0)
-            << "first difference at " << first;
+        poll_until([&] { return (wrong = wrong_pixels_at(sway.screenshot(), w.x, w.y, want, 1000, 700, first)) == 0; },
+                   10s);
+        EXPECT_EQ(wrong, 0) << "first difference at " << first;
     }
     ASSERT_TRUE(sway.wait_for_window_gone("Vindarel", 10s));
 
