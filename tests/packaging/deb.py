@@ -75,7 +75,7 @@ def make_deb(folder):
     """`make deb` into a folder of its own, started; it writes FOLDER.log.
     `make test` runs the other groups' tests beside it: the build takes the
     processor only where they leave it idle (nice 19), so its time depends
-    on theirs, some 150 s of processor time whatever they do."""
+    on theirs, some 100 s of processor time whatever they do."""
     with open(folder.with_suffix(".log"), "w") as log:
         return subprocess.Popen([WITHIN, "1200", f"make deb into {folder}", "nice", "-n", "19", "make",
                                  "--no-print-directory", "-C", str(SOURCE), "deb", f"DEB_BUILD={folder}"],

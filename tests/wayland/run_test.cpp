@@ -19,7 +19,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 // The box's button, from its layout: 88 x 26 at 11 from the right and
 // bottom edges of the content.
 struct Point {
