@@ -1,7 +1,7 @@
 """Instructions per frame: the client's own cost, without noise.
 
 Callgrind counts the instructions the client executes inside its frame
-loop (`run_frames` in boxbench, `draw_frames` in the floors), children
+loop (`run_frames<table>` in boxbench, `draw_frames` in the floors), children
 included; divided by the frames it is the same on every run, unlike a
 rate. The run itself is an ordinary run of the row under valgrind.
 """

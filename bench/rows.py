@@ -171,7 +171,8 @@ def count_instructions(row, opts, run_counted, client=None):
         row.instructions_per_frame = dict(opts.counted[client])
         return
     print("  callgrind", file=sys.stderr, flush=True)
-    for case, function in (("program", "run_frames*"), ("floor", "draw_frames*")):
+    # boxbench's loop is a template, "void run_frames<x11::window_system>(int)" to callgrind.
+    for case, function in (("program", "*run_frames<*"), ("floor", "draw_frames*")):
         row.instructions_per_frame[case] = callgrind.instructions_per_frame(
             opts.workdir, function, row.cases[case], lambda argv: run_counted(case, argv))
     if client:

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/window_systems.h"
 #include "result.h"
 #include "version.h"
 #include "workload/workload.h"
@@ -128,27 +128,30 @@ Options read_options(int argc, char** argv) {
         options.window_system = from_environment;
         options.window_system_from = "BOXBENCH_WINDOW_SYSTEM";
     }
-    if (!options.window_system_from.empty() && !is_window_system(options.window_system))
+    const WindowSystem* named = window_system_named(options.window_system);
+    if (!options.window_system_from.empty() && !named)
         refuse(options.window_system_from + " names no window system of this build: \"" + options.window_system +
                "\"; it takes " + window_system_names());
     // One stream cannot hold both for a script to read.
     if (options.print && options.record_path == "-")
         refuse("--print and --json - would both write to standard output: give --json a file");
-    // The memory backend has no box: its result goes there too.
-    if (options.window_system == "memory" && options.record_path == "-")
-        refuse("--json - and the memory window system's result would both write to standard output: give --json a file");
+    // Without a box of its own the result goes there too.
+    if (named && !named->has_box.value && options.record_path == "-")
+        refuse(std::string("--json - and the ") + named->build.text +
+               " window system's result would both write to standard output: give --json a file");
     return options;
 }
 
-void start_window_system(const Options& options) {
+std::size_t choose_window_system(const Options& options) {
     std::string why;
-    if (!choose_window_system(options.window_system, why)) {
+    const std::size_t chosen = pick_window_system(options.window_system, why);
+    if (chosen == candidate_count) {
         const char* between = options.window_system_from == "--window-system" ? " " : "=";
         std::fprintf(stderr, "boxbench: %s%s%s: %s\n", options.window_system_from.c_str(), between,
                      options.window_system.c_str(), why.c_str());
         std::exit(2);
     }
-    start_platform();
+    return chosen;
 }
 
 int exit_status(const Options& options, const std::vector<RunResult>& runs, bool record_written) {

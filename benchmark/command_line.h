@@ -3,10 +3,11 @@
 // Options only add, for scripts and harnesses.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "record.h"
+#include "results.h"
 #include "summary.h"
 
 struct Options {
@@ -31,10 +32,11 @@ struct Options {
 // before anything is run.
 Options read_options(int argc, char** argv);
 
-// Starts the window system named, or the first that answers where none
-// was. One named that cannot start here ends the process with 2 and one
-// line naming it and why, before anything is run.
-void start_window_system(const Options& options);
+// The candidate for the run (platform/window_systems.h): the window
+// system named, or the first that answers where none was. One named that
+// cannot start here ends the process with 2 and one line naming it and
+// why, before anything is run.
+std::size_t choose_window_system(const Options& options);
 
 // The exit status once the runs are over. Without --print or --json, 0
 // whatever happened; with either, 3 where any run was marked, 4 where the

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-extern std::int32_t start_ticks;
-extern std::int32_t end_ticks;
-// Defined here, since the loop that counts it is made where each window
-// system's table is known (benchmark/frames.h).
+// Defined here, since the run that sets them is a template, made once for
+// each window system's table (run.h, frames.h).
+inline std::int32_t start_ticks = 0;
+inline std::int32_t end_ticks = 0;
 inline std::int32_t frame_index = 0;

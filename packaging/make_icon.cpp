@@ -1,7 +1,7 @@
 // Makes the program's icon from its own first frames: the run's frame loop
-// (benchmark/frames.cpp, with the shared generator) draws into a recorder
-// in place of a window, and the window as its first boxes leave it is
-// painted at each icon size, edges on whole pixels so that even 16 x 16
+// (benchmark/frames.h, with the shared generator), made for a table of its
+// own here, draws into a recorder in place of a window, and the window as
+// its first boxes leave it is painted at each icon size, edges on whole pixels so that even 16 x 16
 // stays sharp. Writes, into the folder it is given:
 //   boxbench.ico  16, 24, 32, 48 and 64 as 32-bit bitmaps (what Windows XP
 //                 reads), 256 as PNG (Vista and later)
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "benchmark/frames.h"
-#include "platform/platform.h"
+#include "platform/window_system.h"
 
 namespace {
 
@@ -49,11 +49,14 @@ bool no_ticks(std::int32_t&) { return false; }
 bool no_box(const char*, const char*) { return false; }
 void no_conditions(Conditions&, Conditions&) {}
 void no_line(const char*) {}
-void no_end(int) {}
+void no_end(int, const char*) {}
 
 constexpr WindowSystem recorder = {
     .name = "recorder",
     .build = "recorder",
+    .has_box = false,
+    .has_screen = false,
+    .has_window_manager = false,
     .start_platform = nothing,
     .open_window = no_window,
     .read_ticks = no_ticks,
@@ -67,13 +70,6 @@ constexpr WindowSystem recorder = {
     .write_error = no_line,
     .end_platform = no_end,
 };
-
-}  // namespace
-
-// The run's frame loop, made for the recorder in place of the layer's choice.
-void run_frame_loop(std::int32_t count) { run_frames_on<recorder>(count); }
-
-namespace {
 
 // Straight RGBA, top row first.
 struct Image {
@@ -225,7 +221,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_icon FOLDER\n");
         return 2;
     }
-    run_frames();
+    run_frames<recorder>();
     std::vector<std::pair<int, std::string>> images;
     for (int size : {16, 24, 32, 48, 64}) images.emplace_back(size, bitmap(paint(size)));
     const std::string large = png(paint(256));

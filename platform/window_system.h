@@ -1,7 +1,8 @@
 // The contract of a backend, written here once: the WindowSystem table
-// that every backend fills, one line an operation on what it must do.
-// platform/platform.h gives the run the same operations by the same names
-// and says only what the layer adds to them; the docs link here.
+// that every backend fills, one line an operation on what it must do, the
+// probe that finds it, and the two calls a backend makes to say what went
+// wrong. The run calls a table's members directly (benchmark/run.h); the
+// backends' headers and the docs point here rather than say it again.
 //
 // A backend declares its functions with the types named below
 // (`WindowSystem::FillBox fill_box;` in its own namespace) and fills one
@@ -15,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -63,6 +65,45 @@ struct Word {
     const char* text;
 };
 
+// A yes or no a table must give: what the run, its record and the tools that
+// read records ask of a window system instead of its name.
+struct Fact {
+    constexpr Fact(bool value) : value(value) {}
+    template <typename Other>
+    Fact(Other) = delete;  // only a bool: no pointer or number passes for one
+    bool value;
+};
+
+// What a probe found where the environment points.
+enum class Probed {
+    ready,     // connected, the connection kept for the run
+    absent,    // nothing there: passed over without a word unless named
+    unusable,  // something answers but cannot show the run: said even when passed over
+};
+
+// A probe connects quietly and never records a failure: only the run of the
+// window system it chooses does. `why` says what it found when not ready.
+using Probe = Probed(std::string& why);
+
+// What a backend reports, in the window system's own words where it has any;
+// the layer keeps it (platform/outcome.h) and marks the run by its own count
+// of the frames handed over, whether or not a backend said why.
+//
+// Something the run relies on failed: no display, a window that could not
+// be made or was not configured in time, no device context. The first is
+// kept for the report at the end, the last one before the closing tick
+// reading as the reason where frames did not reach a window; nothing here
+// allocates, and nothing stops the run.
+void record_failure(const char* what);
+
+// Frames were handed over but, from the frame being drawn on (the one
+// after the last handed over), did not reach a window, for `why`: the
+// connection was lost, another client destroyed the window, a barrier went
+// unanswered. What the count cannot see. The first reason stays; nothing
+// is recorded once the closing tick reading has been taken, since what
+// goes wrong after the timed span does not touch the rate.
+void record_drawing_stopped(const char* why);
+
 struct WindowSystem {
     // Its name for people, in the failure report: "X11", "Wayland", "Win32", "browser".
     Word name;
@@ -70,7 +111,15 @@ struct WindowSystem {
     // program.build says: "x11", "wayland", "memory", "win32", "web".
     Word build;
 
-    // Starts the services of the window system. Never fails: what is missing is recorded (run_record.h) and
+    // What it offers, in a record's "program" (docs/record.schema.json): the
+    // result in a box of its own (else on standard output), a screen the
+    // window is shown on, a window manager or compositor between the window
+    // and the screen. Nothing reads a backend's name to learn these.
+    Fact has_box;
+    Fact has_screen;
+    Fact has_window_manager;
+
+    // Starts the services of the window system. Never fails: what is missing is recorded (record_failure) and
     // every later operation still runs, drawing nothing.
     using StartPlatform = void();
     Operation<StartPlatform> start_platform;
@@ -110,7 +159,7 @@ struct WindowSystem {
     using CloseWindow = void(int number);
     Operation<CloseWindow> close_window;
 
-    // Shows a modal box with `text` as it stands (the layer has added any mark) and one OK button, and blocks
+    // Shows a modal box with `text` as it stands (the run has added any mark) and one OK button, and blocks
     // until it is dismissed; true only when it was shown and then dismissed.
     using ShowMessage = bool(const char* title, const char* text);
     Operation<ShowMessage> show_message;
@@ -125,8 +174,9 @@ struct WindowSystem {
     using WriteError = void(const char* line);
     Operation<WriteError> write_error;
 
-    // Releases the services (the layer has closed the windows and written the failure report) and ends the
-    // process with `exit_code`; never returns.
-    using EndPlatform = void(int exit_code);
+    // Releases the services (the run has closed the windows and written the failure report) and ends the
+    // process with `exit_code`; never returns. `mark` is the result's mark (empty for a complete run), for a
+    // system with no exit status to keep it where the user looks.
+    using EndPlatform = void(int exit_code, const char* mark);
     Operation<EndPlatform> end_platform;
 };

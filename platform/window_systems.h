@@ -1,62 +1,78 @@
 // The window systems of this build as a list of candidates, each its table
 // and a probe, and the one place that chooses among them (after GLFW's
-// platform list and SDL's VideoBootStrap), each with the run's frame loop
-// made for its table (benchmark/frames.h), so that a frame calls the
-// chosen backend directly while the choice is still made once, at start,
-// and the loop is entered through one pointer a run. The Linux binary holds three:
+// platform list and SDL's VideoBootStrap). The Linux binary holds three:
 // with none named it tries Wayland, then X11, as it always has; the memory
-// backend runs only when named. The Windows and web builds hold one each,
-// known when the layer is compiled, so its calls to them are direct ones:
-// on the web that is what lets a wait inside an operation (the box, the
-// canvas shown) suspend the run, which Asyncify cannot do across a call
-// through a pointer.
+// backend runs only when named. The Windows and web builds hold one each.
+//
+// The choice is made once, at start, and then the run made for the chosen
+// table is entered by a direct call (on_window_system below): every call
+// the run makes into a backend is a direct one, in the frames and outside
+// them. On the web that is also what lets a wait inside an operation (the
+// box, the canvas shown) suspend the run, which Asyncify cannot do across
+// a call through a pointer.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 
 #include "platform/window_system.h"
-
-// What a probe found where the environment points.
-enum class Probed {
-    ready,     // connected, the connection kept for the run
-    absent,    // nothing there: passed over without a word unless named
-    unusable,  // something answers but cannot show the run: said even when passed over
-};
-
-// A probe connects quietly and never records a failure: only the run of the
-// window system it chooses does. `why` says what it found when not ready.
-using Probe = Probed(std::string& why);
-
-// The run's frames on one table: run_frames_on<table> (benchmark/frames.h).
-using FrameLoop = void(std::int32_t count);
+#if defined(_WIN32)
+#include "platform/win32/window_system.h"
+#elif defined(__EMSCRIPTEN__)
+#include "platform/web/window_system.h"
+#else
+#include "platform/memory/window_system.h"
+#include "platform/wayland/window_system.h"
+#include "platform/x11/window_system.h"
+#endif
 
 struct Candidate {
     // Its name, what --window-system takes, is the table's `build`.
     const WindowSystem* table;
     Probe* probe;
     bool only_when_named;
-    FrameLoop* frame_loop;
 };
 
+// A build of one window system has nothing to probe: the page or the
+// process is there.
+inline Probed always_ready(std::string&) { return Probed::ready; }
+
+inline constexpr Candidate candidates[] = {
 #if defined(_WIN32)
-#include "platform/win32/window_system.h"
-#define BOXBENCH_ONE_WINDOW_SYSTEM 1
-inline constexpr const WindowSystem& build_window_system = win32::window_system;
-
+    {&win32::window_system, always_ready, false},
 #elif defined(__EMSCRIPTEN__)
-#include "platform/web/window_system.h"
-#define BOXBENCH_ONE_WINDOW_SYSTEM 1
-inline constexpr const WindowSystem& build_window_system = web::window_system;
+    {&web::window_system, always_ready, false},
+#else
+    {&wayland::window_system, wayland::connect_to_compositor, false},
+    {&x11::window_system, x11::open_display, false},
+    // A ceiling to compare against, never a way to show the run.
+    {&memory::window_system, memory::probe, true},
 #endif
+};
 
-// The candidate for the run: `named` alone when it is not empty (nullptr,
-// with `why`, when it cannot start), else the first that is ready, else
-// the last one tried, whose start then records why it has nothing.
-const Candidate* pick_window_system(const std::string& named, std::string& why);
+inline constexpr std::size_t candidate_count = sizeof candidates / sizeof candidates[0];
+
+// The candidate for the run, by its place in the list: `named` alone when
+// it is not empty (candidate_count, with `why`, when it cannot start),
+// else the first that is ready, else the last one tried, whose start then
+// records why it has nothing.
+std::size_t pick_window_system(const std::string& named, std::string& why);
 
 // The candidates' names in the order tried, "wayland, x11, memory".
-std::string candidate_names();
+std::string window_system_names();
 
-// Whether `name` is one of them.
-bool is_candidate(const std::string& name);
+// The table of the candidate named `name`, or nullptr where this build
+// has none.
+const WindowSystem* window_system_named(const std::string& name);
+
+// Calls `code.template operator()<table>()` with the table of candidate
+// `chosen` and gives back what it returns: code made for each table, the
+// chosen one entered by a direct call, as if the table had been known when
+// the program was compiled.
+template <std::size_t index = 0, typename Code>
+auto on_window_system(std::size_t chosen, Code&& code) {
+    if constexpr (index + 1 < candidate_count) {
+        if (chosen != index) return on_window_system<index + 1>(chosen, code);
+    }
+    return code.template operator()<*candidates[index].table>();
+}

@@ -1,4 +1,4 @@
-// What makes a file a record, for its writer (benchmark/record.cpp) and
+// What makes a file a record, for its writer (benchmark/results.cpp) and
 // its readers (read.h) alike: docs/record.schema.json describes the rest.
 #pragma once
 

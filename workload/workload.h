@@ -1,6 +1,6 @@
 // What is measured, defined once: how many boxes, the generator and its
 // seed, the window's size, and the order of the seven draws that make each
-// box. The run (benchmark/frames.cpp), its rate, its record and --version,
+// box. The run (benchmark/frames.h), its rate, its record and --version,
 // the layer's count of frames and the bench's floors all take it from
 // here. The tests' pixel oracle (tests/support/boxes.h, known_boxes.h)
 // writes the order out on its own, so that a fault here cannot hide there.

@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/window_system.h"
-#include "platform/window_systems.h"
+#include "window_system.h"
 
 namespace memory {
 
@@ -21,22 +20,5 @@ struct WindowSlot {
 
 extern WindowSlot windows[max_windows];
 extern const WindowSlot* context;  // the window of the open drawing context
-
-// Always ready: there is nothing to connect to.
-Probed probe(std::string& why);
-
-// The operations of the table (window_system.h), with the types its
-// members give them; platform/window_system.h says what each must do.
-WindowSystem::StartPlatform start_platform;
-WindowSystem::OpenWindow open_window;
-WindowSystem::ReadTicks read_ticks;
-WindowSystem::DispatchEvent dispatch_event;
-WindowSystem::BeginDrawing begin_drawing;
-WindowSystem::FillBox fill_box;
-WindowSystem::EndDrawing end_drawing;
-WindowSystem::CloseWindow close_window;
-WindowSystem::ShowMessage show_message;
-WindowSystem::ReadConditions read_conditions;
-WindowSystem::EndPlatform end_platform;
 
 }  // namespace memory

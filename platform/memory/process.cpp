@@ -11,6 +11,6 @@ Probed probe(std::string&) { return Probed::ready; }
 
 void start_platform() {}
 
-void end_platform(int exit_code) { std::exit(exit_code); }
+void end_platform(int exit_code, const char*) { std::exit(exit_code); }
 
 }  // namespace memory

@@ -4,7 +4,6 @@
 
 #include "backend.h"
 #include "platform/shared/event_queue.h"
-#include "platform/run_record.h"
 
 namespace memory {
 

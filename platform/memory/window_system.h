@@ -1,4 +1,4 @@
-// The memory backend's operations as the layer calls them: the run's boxes
+// The memory backend's operations as the run calls them: the run's boxes
 // filled with pixman into a buffer in memory, with no window system, no
 // server and no screen. It gives what the workload costs this machine at
 // the least (`boxbench --window-system memory --print`), the ceiling that
@@ -8,14 +8,34 @@
 
 #include <string>
 
-#include "backend.h"
 #include "platform/shared/standard_error.h"
+#include "platform/window_system.h"
 
 namespace memory {
+
+// The probe: always ready, there is nothing to connect to.
+Probed probe(std::string& why);
+
+// The operations of the table below, with the contract's types;
+// platform/window_system.h says what each must do.
+WindowSystem::StartPlatform start_platform;
+WindowSystem::OpenWindow open_window;
+WindowSystem::ReadTicks read_ticks;
+WindowSystem::DispatchEvent dispatch_event;
+WindowSystem::BeginDrawing begin_drawing;
+WindowSystem::FillBox fill_box;
+WindowSystem::EndDrawing end_drawing;
+WindowSystem::CloseWindow close_window;
+WindowSystem::ShowMessage show_message;
+WindowSystem::ReadConditions read_conditions;
+WindowSystem::EndPlatform end_platform;
 
 inline constexpr WindowSystem window_system = {
     .name = "memory",
     .build = "memory",
+    .has_box = false,
+    .has_screen = false,
+    .has_window_manager = false,
     .start_platform = start_platform,     // process.cpp
     .open_window = open_window,           // window.cpp
     .read_ticks = read_ticks,             // ticks.cpp

@@ -2,7 +2,7 @@
 // Linux backends (X11 and Wayland) read it the same way.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/window_system.h"
 
 // The processor's model name and the processors online, the system's
 // pretty name (os-release) and the kernel's name and release, the memory,

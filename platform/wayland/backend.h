@@ -16,11 +16,10 @@
 #include <optional>
 #include <string>
 
+#include "window_system.h"
 #include "buffer.h"
 #include "platform/shared/clock.h"
-#include "platform/platform.h"
 #include "platform/shared/rect.h"
-#include "platform/run_record.h"
 #include "wayland-xdg-decoration-client-protocol.h"
 #include "wayland-xdg-shell-client-protocol.h"
 
@@ -127,19 +126,5 @@ bool wait_until_shown(WindowSlot& slot, int timeout_ms);
 // Marks the connection gone (the compositor died or sent a protocol
 // error), recording why.
 void lose_connection(const char* what);
-
-// The operations of the table (window_system.h), with the types its
-// members give them; platform/platform.h says what each does.
-WindowSystem::StartPlatform start_platform;
-WindowSystem::OpenWindow open_window;
-WindowSystem::ReadTicks read_ticks;
-WindowSystem::DispatchEvent dispatch_event;
-WindowSystem::BeginDrawing begin_drawing;
-WindowSystem::FillBox fill_box;
-WindowSystem::EndDrawing end_drawing;
-WindowSystem::CloseWindow close_window;
-WindowSystem::ShowMessage show_message;
-WindowSystem::ReadConditions read_conditions;
-WindowSystem::EndPlatform end_platform;
 
 }  // namespace wayland

@@ -284,7 +284,7 @@ Probed connect_to_compositor(std::string& why) {
 void start_platform() {}
 
 // The layer has closed the windows and reported the failures.
-void end_platform(int exit_code) {
+void end_platform(int exit_code, const char*) {
     if (conn.display) {
         // A dead connection's proxies are freed with it.
         if (!conn.lost) flush();

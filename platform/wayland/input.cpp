@@ -12,7 +12,7 @@
 
 #include "backend.h"
 #include "platform/shared/event_queue.h"
-#include "platform/platform.h"
+#include "platform/window_system.h"
 
 namespace wayland {
 

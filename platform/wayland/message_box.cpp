@@ -24,7 +24,7 @@
 #include "platform/shared/message_box_input.h"
 #include "platform/shared/message_box_layout.h"
 #include "platform/shared/message_box_text.h"
-#include "platform/platform.h"
+#include "platform/window_system.h"
 #include "platform/shared/text_encoding.h"
 
 namespace wayland {

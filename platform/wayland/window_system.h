@@ -1,14 +1,27 @@
-// The Wayland backend's operations as the layer calls them: xdg-shell
+// The Wayland backend's operations as the run calls them: xdg-shell
 // windows, wl_shm buffers filled with pixman, cairo for the result box.
 #pragma once
 
 #include <string>
 
-#include "backend.h"
 #include "platform/shared/standard_error.h"
-#include "platform/window_systems.h"
+#include "platform/window_system.h"
 
 namespace wayland {
+
+// The operations of the table below, with the contract's types;
+// platform/window_system.h says what each must do.
+WindowSystem::StartPlatform start_platform;
+WindowSystem::OpenWindow open_window;
+WindowSystem::ReadTicks read_ticks;
+WindowSystem::DispatchEvent dispatch_event;
+WindowSystem::BeginDrawing begin_drawing;
+WindowSystem::FillBox fill_box;
+WindowSystem::EndDrawing end_drawing;
+WindowSystem::CloseWindow close_window;
+WindowSystem::ShowMessage show_message;
+WindowSystem::ReadConditions read_conditions;
+WindowSystem::EndPlatform end_platform;
 
 // Connects to the compositor named by WAYLAND_DISPLAY and binds its
 // globals, keeping the connection for the run; absent when the variable is
@@ -21,6 +34,9 @@ Probed connect_to_compositor(std::string& why);
 inline constexpr WindowSystem window_system = {
     .name = "Wayland",
     .build = "wayland",
+    .has_box = true,
+    .has_screen = true,
+    .has_window_manager = true,
     .start_platform = start_platform,      // display.cpp
     .open_window = open_window,            // window.cpp
     .read_ticks = read_ticks,              // ticks.cpp

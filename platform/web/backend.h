@@ -10,8 +10,7 @@
 // drawing context that is open.
 #pragma once
 
-#include "platform/platform.h"
-#include "platform/run_record.h"
+#include "window_system.h"
 
 namespace web {
 
@@ -27,20 +26,5 @@ void end_drawing_on(int number);
 // Starts noting whether the page is ever hidden, for the record
 // (conditions.cpp).
 void watch_visibility();
-
-// The operations of the table (window_system.h), with the types its
-// members give them; platform/platform.h says what each does.
-WindowSystem::StartPlatform start_platform;
-WindowSystem::OpenWindow open_window;
-WindowSystem::ReadTicks read_ticks;
-WindowSystem::DispatchEvent dispatch_event;
-WindowSystem::BeginDrawing begin_drawing;
-WindowSystem::FillBox fill_box;
-WindowSystem::EndDrawing end_drawing;
-WindowSystem::CloseWindow close_window;
-WindowSystem::ShowMessage show_message;
-WindowSystem::ReadConditions read_conditions;
-WindowSystem::WriteError write_error;
-WindowSystem::EndPlatform end_platform;
 
 }  // namespace web

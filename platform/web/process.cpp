@@ -38,12 +38,11 @@ void write_error(const char* line) { web_write_to_console(line); }
 // The page is all the services there are; it is there before the run.
 void start_platform() { watch_visibility(); }
 
-// The layer has closed the windows and reported the failures. The page
+// The run has closed the windows and reported the failures. The page
 // keeps the mark where a result was not a measurement; it has no exit
 // status to give.
-void end_platform(int) {
-    const std::string mark = result_mark();
-    web_say_on_page(mark.empty() ? "The run is over." : mark.c_str());
+void end_platform(int, const char* mark) {
+    web_say_on_page(*mark ? mark : "The run is over.");
     web_tell_page_run_over();
     for (;;) web_rest();
 }

@@ -5,8 +5,7 @@
 
 #include <windows.h>
 
-#include "platform/platform.h"
-#include "platform/run_record.h"
+#include "window_system.h"
 
 namespace win32 {
 
@@ -38,20 +37,5 @@ void record_failed_call_code(const char* call, DWORD code);
 // process that started this one, where there is one (console.cpp). It
 // runs before main(), whose options may answer on standard output.
 void use_parent_console();
-
-// The operations of the table (window_system.h), with the types its
-// members give them; platform/platform.h says what each does.
-WindowSystem::StartPlatform start_platform;
-WindowSystem::OpenWindow open_window;
-WindowSystem::ReadTicks read_ticks;
-WindowSystem::DispatchEvent dispatch_event;
-WindowSystem::BeginDrawing begin_drawing;
-WindowSystem::FillBox fill_box;
-WindowSystem::EndDrawing end_drawing;
-WindowSystem::CloseWindow close_window;
-WindowSystem::ShowMessage show_message;
-WindowSystem::ReadConditions read_conditions;
-WindowSystem::WriteError write_error;
-WindowSystem::EndPlatform end_platform;
 
 }  // namespace win32

@@ -69,7 +69,7 @@ void start_platform() {
 
 // The layer has closed the windows and reported the failures; one that
 // HeapDestroy would add has nobody left to tell.
-void end_platform(int exit_code) {
+void end_platform(int exit_code, const char*) {
     if (private_heap) HeapDestroy(private_heap);
     private_heap = nullptr;
     ExitProcess(static_cast<UINT>(exit_code));

@@ -1,14 +1,32 @@
-// The Win32 backend's operations as the layer calls them: user32 windows
+// The Win32 backend's operations as the run calls them: user32 windows
 // and messages, GDI drawing, the system's message box.
 #pragma once
 
-#include "backend.h"
+#include "platform/window_system.h"
 
 namespace win32 {
+
+// The operations of the table below, with the contract's types;
+// platform/window_system.h says what each must do.
+WindowSystem::StartPlatform start_platform;
+WindowSystem::OpenWindow open_window;
+WindowSystem::ReadTicks read_ticks;
+WindowSystem::DispatchEvent dispatch_event;
+WindowSystem::BeginDrawing begin_drawing;
+WindowSystem::FillBox fill_box;
+WindowSystem::EndDrawing end_drawing;
+WindowSystem::CloseWindow close_window;
+WindowSystem::ShowMessage show_message;
+WindowSystem::ReadConditions read_conditions;
+WindowSystem::WriteError write_error;
+WindowSystem::EndPlatform end_platform;
 
 inline constexpr WindowSystem window_system = {
     .name = "Win32",
     .build = "win32",
+    .has_box = true,
+    .has_screen = true,
+    .has_window_manager = false,
     .start_platform = start_platform,  // process.cpp
     .open_window = open_window,        // window.cpp
     .read_ticks = read_ticks,          // ticks.cpp

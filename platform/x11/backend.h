@@ -10,11 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "window_system.h"
 #include "platform/shared/clock.h"
-#include "platform/platform.h"
 #include "platform/shared/rect.h"
-#include "platform/run_record.h"
-#include "platform/window_systems.h"
 
 namespace x11 {
 
@@ -75,25 +73,5 @@ constexpr std::uint32_t button_face = 0xf0f0f0u;
 // Waits up to `timeout_ms` for something to read from the server; false when
 // the time ran out or the connection is gone.
 bool wait_for_input(int timeout_ms);
-
-// The probe (platform/window_systems.h): opens the display DISPLAY names
-// and keeps it for the run; absent, with why, when there is none.
-// start_platform() opens it where no probe did, or records why there is
-// no display.
-Probed open_display(std::string& why);
-
-// The operations of the table (window_system.h), with the types its
-// members give them; platform/platform.h says what each does.
-WindowSystem::StartPlatform start_platform;
-WindowSystem::OpenWindow open_window;
-WindowSystem::ReadTicks read_ticks;
-WindowSystem::DispatchEvent dispatch_event;
-WindowSystem::BeginDrawing begin_drawing;
-WindowSystem::FillBox fill_box;
-WindowSystem::EndDrawing end_drawing;
-WindowSystem::CloseWindow close_window;
-WindowSystem::ShowMessage show_message;
-WindowSystem::ReadConditions read_conditions;
-WindowSystem::EndPlatform end_platform;
 
 }  // namespace x11

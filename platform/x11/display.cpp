@@ -148,7 +148,7 @@ void start_platform() {
 }
 
 // The layer has closed the windows and reported the failures.
-void end_platform(int exit_code) {
+void end_platform(int exit_code, const char*) {
     if (conn.display) {
         if (!conn.lost) XCloseDisplay(conn.display);
         conn.display = nullptr;

@@ -1,15 +1,39 @@
-// The X11 backend's operations as the layer calls them: Xlib windows and
+// The X11 backend's operations as the run calls them: Xlib windows and
 // drawing, XRandR for the primary monitor, Xft for the result box.
 #pragma once
 
-#include "backend.h"
+#include <string>
+
 #include "platform/shared/standard_error.h"
+#include "platform/window_system.h"
 
 namespace x11 {
+
+// The probe: opens the display DISPLAY names and keeps it for the run;
+// absent, with why, when there is none. start_platform() opens it where no
+// probe did, or records why there is no display.
+Probed open_display(std::string& why);
+
+// The operations of the table below, with the contract's types;
+// platform/window_system.h says what each must do.
+WindowSystem::StartPlatform start_platform;
+WindowSystem::OpenWindow open_window;
+WindowSystem::ReadTicks read_ticks;
+WindowSystem::DispatchEvent dispatch_event;
+WindowSystem::BeginDrawing begin_drawing;
+WindowSystem::FillBox fill_box;
+WindowSystem::EndDrawing end_drawing;
+WindowSystem::CloseWindow close_window;
+WindowSystem::ShowMessage show_message;
+WindowSystem::ReadConditions read_conditions;
+WindowSystem::EndPlatform end_platform;
 
 inline constexpr WindowSystem window_system = {
     .name = "X11",
     .build = "x11",
+    .has_box = true,
+    .has_screen = true,
+    .has_window_manager = true,
     .start_platform = start_platform,      // display.cpp
     .open_window = open_window,            // window.cpp
     .read_ticks = read_ticks,              // ticks.cpp

@@ -1,12 +1,12 @@
 cmake_policy(VERSION 3.16)
 # The contract holds by construction (platform/window_system.h): a table
 # with every member filled compiles, and the same table with any one member
-# left out does not, nor one with a word or an operation filled with
-# nullptr (every member is one of those two types, which the tables without
+# left out does not, nor one with a word, a fact or an operation filled with
+# nullptr (every member is one of those three types, which the tables without
 # a member show: a plain pointer left out would compile). Each compiler named compiles
 # each table on its own, so a failure owes nothing but that one line.
 #   cmake -DCOMPILERS="g++;clang++" -DSOURCE_DIR=... -DWORK_DIR=... -P tables.cmake
-set(members name build start_platform open_window read_ticks dispatch_event begin_drawing fill_box end_drawing
+set(members name build has_box has_screen has_window_manager start_platform open_window read_ticks dispatch_event begin_drawing fill_box end_drawing
   close_window show_message read_conditions write_error end_platform)
 
 # The table's source with `left_out` missing and `nulled` set to nullptr.
@@ -19,6 +19,8 @@ function(table_source left_out nulled out)
       string(APPEND text "    .${member} = nullptr,\n")
     elseif(member MATCHES "^(name|build)$")
       string(APPEND text "    .${member} = \"contract\",\n")
+    elseif(member MATCHES "^has_")
+      string(APPEND text "    .${member} = true,\n")
     else()
       string(APPEND text "    .${member} = contract::${member},\n")
     endif()
@@ -57,13 +59,13 @@ foreach(compiler IN LISTS COMPILERS)
       list(APPEND wrong "${compiler} compiles a table without .${member}")
     endif()
   endforeach()
-  foreach(member name fill_box)
+  foreach(member name has_box fill_box)
     compiles(${compiler} ${tag}-null-${member} "" ${member} accepted said)
     if(accepted)
       list(APPEND wrong "${compiler} compiles a table with .${member} = nullptr")
     endif()
   endforeach()
-  message(STATUS "${compiler}: the whole table compiles; none without one of its ${count} members does, nor one with a null word or operation")
+  message(STATUS "${compiler}: the whole table compiles; none without one of its ${count} members does, nor one with a null word, fact or operation")
 endforeach()
 if(wrong)
   list(JOIN wrong "\n" lines)

@@ -9,8 +9,9 @@
 #include <string>
 
 #include "benchmark/frames.h"
+#include "benchmark/run.h"
 #include "platform/memory/backend.h"
-#include "platform/platform.h"
+#include "platform/window_systems.h"
 #include "tests/support/known_boxes.h"
 
 namespace {
@@ -22,13 +23,14 @@ std::uint32_t colour_at(const memory::WindowSlot& window, int x, int y) {
 }
 
 TEST(Memory, TheRunsFramesLeaveTheOraclesPictureAndACompleteRun) {
+    constexpr const WindowSystem& ws = memory::window_system;
     std::string why;
-    ASSERT_TRUE(choose_window_system("memory", why)) << why;
-    start_platform();
-    open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
-    read_ticks();
-    run_frames();
-    read_ticks();
+    ASSERT_NE(pick_window_system("memory", why), candidate_count) << why;
+    ws.start_platform();
+    ws.open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
+    tick_reading<ws>();
+    run_frames<ws>();
+    tick_reading<ws>();
     EXPECT_EQ(result_mark(), "") << "every frame reached the buffer and both barriers completed";
 
     const memory::WindowSlot& window = memory::windows[0];
@@ -53,7 +55,7 @@ TEST(Memory, TheRunsFramesLeaveTheOraclesPictureAndACompleteRun) {
                   return count;
               }),
               "");
-    close_window(0);
+    ws.close_window(0);
 }
 
 }  // namespace

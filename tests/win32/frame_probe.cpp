@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "benchmark/frames.h"
-#include "platform/platform.h"
+#include "benchmark/run.h"
+#include "platform/win32/window_system.h"
 #include "tests/support/boxes.h"
 
 namespace {
@@ -98,11 +99,12 @@ void report_dpi() {
 }  // namespace
 
 int main() {
-    start_platform();
-    open_window(0, 0, 0, width, height, "Vindarel", WindowStyle::popup_centred);
-    read_ticks();
-    run_frames();
-    read_ticks();
+    constexpr const WindowSystem& ws = win32::window_system;
+    ws.start_platform();
+    ws.open_window(0, 0, 0, width, height, "Vindarel", WindowStyle::popup_centred);
+    tick_reading<ws>();
+    run_frames<ws>();
+    tick_reading<ws>();
 
     const std::vector<std::uint32_t> got = read_back();
     const std::vector<std::uint32_t> want = render_boxes(run_boxes(), width, height);
@@ -129,5 +131,5 @@ int main() {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    end_platform();
+    end_run<ws>(0);
 }

@@ -4,24 +4,35 @@
 // shows one "0"). Ends by itself after 60 s, for a test that forgets it.
 #include <chrono>
 #include <cstdio>
+#include <string>
 
-#include "platform/platform.h"
+#include "platform/outcome.h"
+#include "platform/window_systems.h"
 
-int main() {
-    start_platform();
-    open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
+template <const WindowSystem& ws>
+int probe() {
+    ws.start_platform();
+    ws.open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
     std::puts("open");
     std::fflush(stdout);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int last = -1;
     while (std::chrono::steady_clock::now() < end) {
-        const int code = dispatch_event();
+        const int code = ws.dispatch_event();
         if (code != last) {
             std::printf("%d\n", code);
             std::fflush(stdout);
             last = code;
         }
     }
-    close_window(0);
-    end_platform();
+    ws.close_window(0);
+    const std::string report = failure_report(ws.name.text);
+    if (!report.empty()) ws.write_error(report.c_str());
+    ws.end_platform(0, "");
+    return 0;
+}
+
+int main() {
+    std::string why;
+    return on_window_system(pick_window_system("", why), []<const WindowSystem& ws>() { return probe<ws>(); });
 }

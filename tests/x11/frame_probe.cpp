@@ -24,8 +24,9 @@
 
 #include "benchmark/frames.h"
 #include "benchmark/result.h"
-#include "platform/platform.h"
+#include "benchmark/run.h"
 #include "platform/wayland/backend.h"
+#include "platform/window_systems.h"
 
 namespace {
 
@@ -55,6 +56,30 @@ bool go_ahead(const sigset_t& go) {
 
 }  // namespace
 
+// The run's first half and, with --box, its second, on the table of the
+// window system the program would choose.
+template <const WindowSystem& ws>
+int probe(bool box, std::int32_t frames, const char* ppm, const sigset_t& go) {
+    ws.start_platform();
+    ws.open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
+    const std::int32_t start = tick_reading<ws>();
+    run_frames<ws>(frames);
+    const std::int32_t end = tick_reading<ws>();
+    if (ppm && !write_committed_buffer(ppm)) std::fprintf(stderr, "frame_probe: no buffer written\n");
+    std::puts("drawn");
+    std::fflush(stdout);
+    if (!box) {
+        for (;;) pause();
+    }
+    if (!go_ahead(go)) {
+        std::fprintf(stderr, "frame_probe: no go-ahead for the box in 600 s\n");
+        return 1;
+    }
+    ws.close_window(0);
+    show_result<ws>(result_text(frame_rate(start, end)));
+    end_run<ws>(0);
+}
+
 int main(int argc, char** argv) {
     int at = 1;
     const bool box = at < argc && std::strcmp(argv[at], "--box") == 0;
@@ -71,22 +96,7 @@ int main(int argc, char** argv) {
     sigaddset(&go, SIGUSR1);
     sigprocmask(SIG_BLOCK, &go, nullptr);
 
-    start_platform();
-    open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
-    const std::int32_t start = read_ticks();
-    run_frames(frames);
-    const std::int32_t end = read_ticks();
-    if (ppm && !write_committed_buffer(ppm)) std::fprintf(stderr, "frame_probe: no buffer written\n");
-    std::puts("drawn");
-    std::fflush(stdout);
-    if (!box) {
-        for (;;) pause();
-    }
-    if (!go_ahead(go)) {
-        std::fprintf(stderr, "frame_probe: no go-ahead for the box in 600 s\n");
-        return 1;
-    }
-    close_window(0);
-    show_message("Benchgmark-Ergebnis", result_text(frame_rate(start, end)).c_str());
-    end_platform();
+    std::string why;
+    return on_window_system(pick_window_system("", why),
+                            [&]<const WindowSystem& ws>() { return probe<ws>(box, frames, ppm, go); });
 }

@@ -1,7 +1,9 @@
-// The record (see record.h).
-#include "record.h"
+// The results and the record (see results.h).
+#include "results.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <ctime>
 
 #include <nlohmann/json.hpp>
 
@@ -12,22 +14,24 @@
 
 namespace {
 
-// JSON has no infinity: a run that took no time has no rate.
-Conditions rate_value(double rate) { return std::isfinite(rate) ? Conditions(rate) : Conditions(nullptr); }
+using Json = nlohmann::ordered_json;
 
-Conditions run_value(const RunResult& run) {
+// JSON has no infinity: a run that took no time has no rate.
+Json rate_value(double rate) { return std::isfinite(rate) ? Json(rate) : Json(nullptr); }
+
+Json run_value(const RunResult& run) {
     const RunOutcome& o = run.outcome;
     return {{"rate", rate_value(run.rate)},
             {"elapsed_ms", run.elapsed_ms},
             {"result", run.text},
             {"complete", o.complete},
             {"frames_drawn", o.frames_drawn},
-            {"stop_frame", o.complete ? Conditions(nullptr) : Conditions(o.stop_frame)},
-            {"reason", o.complete ? Conditions(nullptr) : Conditions(o.reason)}};
+            {"stop_frame", o.complete ? Json(nullptr) : Json(o.stop_frame)},
+            {"reason", o.complete ? Json(nullptr) : Json(o.reason)}};
 }
 
-Conditions summary_value(const Summary& s) {
-    Conditions interval = nullptr;
+Json summary_value(const Summary& s) {
+    Json interval = nullptr;
     if (s.interval)
         interval = {{"confidence", s.interval->confidence},
                     {"low", s.interval->low},
@@ -40,7 +44,22 @@ Conditions summary_value(const Summary& s) {
             {"lowest", rate_value(s.lowest)},
             {"highest", rate_value(s.highest)},
             {"interval", interval},
-            {"interval_note", s.interval ? Conditions(nullptr) : Conditions(s.interval_note)}};
+            {"interval_note", s.interval ? Json(nullptr) : Json(s.interval_note)}};
+}
+
+// The conditions as the record gives them: the window system's and the
+// machine's as the backend read them, the desktop session as the session
+// manager told its programs, and the time.
+Json conditions_value(const Conditions& window_system, const Conditions& machine) {
+    char utc[32] = "";
+    const std::time_t now = std::time(nullptr);
+    if (const std::tm* t = std::gmtime(&now)) std::strftime(utc, sizeof utc, "%Y-%m-%dT%H:%M:%SZ", t);
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value ? Json(value) : Json(nullptr);
+    };
+    const Json session = {{"desktop", variable("XDG_CURRENT_DESKTOP")}, {"type", variable("XDG_SESSION_TYPE")}};
+    return {{"window_system", window_system}, {"machine", machine}, {"session", session}, {"time_utc", utc}};
 }
 
 }  // namespace
@@ -56,13 +75,14 @@ std::vector<RunRate> rates_of(const std::vector<RunResult>& runs) {
     return rates;
 }
 
-std::string record_text(const std::vector<RunResult>& runs, const Summary& summary) {
-    Conditions all_runs = Conditions::array();
+std::string record_text(const std::vector<RunResult>& runs, const Summary& summary, const WindowSystem& ws,
+                        const Conditions& window_system, const Conditions& machine) {
+    Json all_runs = Json::array();
     for (const RunResult& run : runs) all_runs.push_back(run_value(run));
-    const Conditions record = {
+    const Json record = {
         {"format", record_format},
         {"format_version", record_format_version},
-        {"program", {{"version", program_version}, {"commit", program_commit}, {"build", window_system_build()}}},
+        {"program", {{"version", program_version}, {"commit", program_commit}, {"build", ws.build.text}}},
         {"workload",
          {{"version", workload::version},
           {"boxes", workload::boxes},
@@ -73,6 +93,6 @@ std::string record_text(const std::vector<RunResult>& runs, const Summary& summa
           {"height", workload::height}}},
         {"runs", all_runs},
         {"summary", summary_value(summary)},
-        {"conditions", read_conditions()}};
+        {"conditions", conditions_value(window_system, machine)}};
     return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

@@ -1,11 +1,11 @@
-// The run's record (see run_record.h). The texts live in static storage so
+// The outcome of a run (see outcome.h). The texts live in static storage so
 // that recording allocates nothing, wherever in the frames it happens.
-#include "platform/run_record.h"
+#include "platform/outcome.h"
 
 #include <cstdio>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/window_system.h"
 #include "workload/workload.h"
 
 FrameCount frames;

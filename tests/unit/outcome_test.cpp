@@ -1,12 +1,11 @@
-// The layer's record of a run (platform/run_record.h): where drawing
+// The layer's outcome of a run (platform/outcome.h): where drawing
 // stopped, from the frames it counted, when no backend said why.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
-#include "platform/run_record.h"
+#include "platform/outcome.h"
 
 namespace {
 
@@ -18,7 +17,7 @@ struct SilentStop {
 // Frames stopped reaching the window (end_drawing said so, frame after
 // frame) and no backend named a reason: the record and the mark must name
 // the frame after the last one handed over, the first that was lost.
-TEST(RunRecord, ASilentStopIsTheFrameAfterTheLastHandedOver) {
+TEST(Outcome, ASilentStopIsTheFrameAfterTheLastHandedOver) {
     for (const SilentStop& c : {SilentStop{1, 2}, SilentStop{20417, 20418}, SilentStop{50000, 50001}}) {
         SCOPED_TRACE(std::to_string(c.handed_over) + " frames handed over");
         begin_run();

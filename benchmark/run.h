@@ -1,0 +1,102 @@
+// The run, from the window system's start to its end, made once for each
+// backend's table (`ws`, known when this is compiled): main.cpp picks the
+// table and calls run<ws>(). Every call into the backend is a direct one;
+// what every backend needs (the tick readings noted, the frames handed
+// over, the mark, the failure report) is the layer's, platform/outcome.h.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "command_line.h"
+#include "frames.h"
+#include "platform/outcome.h"
+#include "platform/window_system.h"
+#include "record/whole_file.h"
+#include "results.h"
+#include "run_state.h"
+#include "summary.h"
+#include "workload/workload.h"
+
+// A tick reading, its barrier noted: the first opens the timed span, the
+// second closes it.
+template <const WindowSystem& ws>
+std::int32_t tick_reading() {
+    std::int32_t ticks = 0;
+    note_tick_reading(ws.read_ticks(ticks));
+    return ticks;
+}
+
+// The result in the box with the mark under it, the mark on standard
+// error too; the result there as well where no box showed it, or nobody
+// saw it go.
+template <const WindowSystem& ws>
+void show_result(const std::string& text) {
+    const std::string mark = result_mark();
+    const std::string shown = mark.empty() ? text : text + "\n" + mark;
+    if (!ws.show_message("Benchgmark-Ergebnis", shown.c_str())) ws.write_error(text.c_str());
+    if (!mark.empty()) ws.write_error(mark.c_str());
+}
+
+// Closes every window still open, reports the failures, releases the
+// window system and ends the process with `status`.
+template <const WindowSystem& ws>
+[[noreturn]] void end_run(int status) {
+    for (int number = 0; number < max_windows; ++number) ws.close_window(number);
+    const std::string report = failure_report(ws.name.text);
+    if (!report.empty()) ws.write_error(report.c_str());
+    ws.end_platform(status, result_mark().c_str());
+    std::exit(status);  // every backend's end_platform ends the process; this only tells the compiler
+}
+
+// The record of the runs, with the conditions read from the system now,
+// once the runs are over.
+template <const WindowSystem& ws>
+std::string record_of(const std::vector<RunResult>& runs, const Summary& summary) {
+    Conditions window_system = {{"name", ws.name.text}};
+    Conditions machine = Conditions::object();
+    ws.read_conditions(window_system, machine);
+    return record_text(runs, summary, ws, window_system, machine);
+}
+
+template <const WindowSystem& ws>
+[[noreturn]] void run(const Options& options) {
+    std::vector<RunResult> runs;
+    runs.reserve(options.runs);
+
+    ws.start_platform();
+    for (int run = 0; run < options.runs; ++run) {
+        begin_run();
+        ws.open_window(0, 0, 0, workload::width, workload::height, "Vindarel", WindowStyle::popup_centred);
+
+        start_ticks = tick_reading<ws>();
+        run_frames<ws>();
+        end_ticks = tick_reading<ws>();
+
+        ws.close_window(0);
+        runs.push_back(finish_run(start_ticks, end_ticks));
+        if (options.print) print_run(runs.back());
+    }
+    const Summary summary = summarize(rates_of(runs));
+
+    // The record is written once the runs are over, whole or not at all;
+    // the result is given either way.
+    bool recorded = true;
+    if (!options.record_path.empty()) {
+        std::string error;
+        recorded = write_whole_file(options.record_path, record_of<ws>(runs, summary), error);
+        if (!recorded)
+            ws.write_error(("boxbench: the record could not be written to \"" + options.record_path + "\": " + error).c_str());
+    }
+
+    if (options.print) {
+        print_summary(summary);
+        end_run<ws>(exit_status(options, runs, recorded));
+    }
+    show_result<ws>(box_text(options, runs, summary));
+    end_run<ws>(exit_status(options, runs, recorded));
+}
