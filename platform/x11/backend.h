@@ -30,12 +30,42 @@ inline unsigned long to_pixel(const PixelFormat& f, std::uint32_t colour) {
 
 PixelFormat pixel_format_of(const Visual* visual);
 
+// Every atom the backend uses, written once: its field in Atoms and its
+// name on the server side by side, so that the two cannot drift apart
+// (i3's atoms.xmacro, SDL's GET_ATOM). display.cpp interns them all in one
+// request and binds each by its field.
+#define X11_ATOMS(ATOM) \
+    ATOM(wm_protocols, "WM_PROTOCOLS") \
+    ATOM(wm_delete_window, "WM_DELETE_WINDOW") \
+    ATOM(net_wm_ping, "_NET_WM_PING") \
+    ATOM(net_wm_name, "_NET_WM_NAME") \
+    ATOM(net_wm_pid, "_NET_WM_PID") \
+    ATOM(utf8_string, "UTF8_STRING") \
+    ATOM(motif_wm_hints, "_MOTIF_WM_HINTS") \
+    ATOM(net_wm_window_type, "_NET_WM_WINDOW_TYPE") \
+    ATOM(net_wm_window_type_dialog, "_NET_WM_WINDOW_TYPE_DIALOG") \
+    ATOM(net_active_window, "_NET_ACTIVE_WINDOW") \
+    ATOM(net_supporting_wm_check, "_NET_SUPPORTING_WM_CHECK") \
+    ATOM(clipboard, "CLIPBOARD") \
+    ATOM(targets, "TARGETS") \
+    ATOM(text, "TEXT") \
+    ATOM(timestamp, "TIMESTAMP") \
+    ATOM(multiple, "MULTIPLE") \
+    ATOM(atom_pair, "ATOM_PAIR") \
+    ATOM(clipboard_manager, "CLIPBOARD_MANAGER") \
+    ATOM(save_targets, "SAVE_TARGETS") \
+    ATOM(boxbench_save_targets, "_BOXBENCH_SAVE_TARGETS") \
+    ATOM(wm_state, "WM_STATE") \
+    ATOM(net_supported, "_NET_SUPPORTED") \
+    ATOM(net_frame_extents, "_NET_FRAME_EXTENTS") \
+    ATOM(net_request_frame_extents, "_NET_REQUEST_FRAME_EXTENTS") \
+    ATOM(net_wm_user_time, "_NET_WM_USER_TIME") \
+    ATOM(boxbench_timestamp, "_BOXBENCH_TIMESTAMP")
+
 struct Atoms {
-    Atom wm_protocols, wm_delete_window, net_wm_ping, net_wm_name, net_wm_pid, utf8_string,
-        motif_wm_hints, net_wm_window_type, net_wm_window_type_dialog, net_active_window,
-        net_supporting_wm_check, clipboard, targets, text, timestamp, multiple, atom_pair, clipboard_manager,
-        save_targets, boxbench_save_targets, wm_state, net_supported, net_frame_extents, net_request_frame_extents,
-        net_wm_user_time, boxbench_timestamp;
+#define X11_ATOM_FIELD(field, name) Atom field;
+    X11_ATOMS(X11_ATOM_FIELD)
+#undef X11_ATOM_FIELD
 };
 
 struct WindowSlot {

@@ -8,7 +8,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "backend.h"
@@ -50,24 +49,16 @@ int on_io_error(Display*) {
 void on_io_error_exit(Display* display, void*) { on_io_error(display); }
 
 void intern_atoms() {
-    const char* names[] = {"WM_PROTOCOLS",       "WM_DELETE_WINDOW",
-                           "_NET_WM_PING",       "_NET_WM_NAME",
-                           "_NET_WM_PID",        "UTF8_STRING",
-                           "_MOTIF_WM_HINTS",    "_NET_WM_WINDOW_TYPE",
-                           "_NET_WM_WINDOW_TYPE_DIALOG", "_NET_ACTIVE_WINDOW",
-                           "_NET_SUPPORTING_WM_CHECK",   "CLIPBOARD",
-                           "TARGETS",            "TEXT",
-                           "TIMESTAMP",          "MULTIPLE",
-                           "ATOM_PAIR",          "CLIPBOARD_MANAGER",
-                           "SAVE_TARGETS",       "_BOXBENCH_SAVE_TARGETS",
-                           "WM_STATE",           "_NET_SUPPORTED",
-                           "_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
-                           "_NET_WM_USER_TIME",  "_BOXBENCH_TIMESTAMP"};
+#define X11_ATOM_NAME(field, name) name,
+    const char* names[] = {X11_ATOMS(X11_ATOM_NAME)};
+#undef X11_ATOM_NAME
     constexpr int count = sizeof names / sizeof names[0];
-    static_assert(count * sizeof(Atom) == sizeof(Atoms), "one name per atom");
     Atom atoms[count];
     XInternAtoms(conn.display, const_cast<char**>(names), count, False, atoms);
-    std::memcpy(&conn.atoms, atoms, sizeof atoms);
+    int next = 0;
+#define X11_ATOM_BIND(field, name) conn.atoms.field = atoms[next++];
+    X11_ATOMS(X11_ATOM_BIND)
+#undef X11_ATOM_BIND
 }
 
 // The channel's pixel for each 8-bit value: its mask's lowest bit says
