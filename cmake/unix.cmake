@@ -11,16 +11,22 @@ include(cmake/x11.cmake)
 include(cmake/wayland.cmake)
 include(cmake/memory.cmake)
 set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11 boxbench_memory)
+# Reading records, for compare, report and the bench alike (record/): a
+# record's file read with bounds, each field checked, its conditions in
+# words, its soundness and the bootstrap of two records' ratio.
+add_library(boxbench_reading STATIC record/bootstrap.cpp record/conditions.cpp record/fields.cpp
+  record/read.cpp record/record_file.cpp record/soundness.cpp record/text.cpp)
+target_link_libraries(boxbench_reading PUBLIC boxbench_core boxbench_json)
 # boxbench compare: records side by side (compare/), a command of the
 # Linux program. It reads records through record/ and writes its page with
 # the record's whole-file writer; it depends on nothing of the run.
-add_library(boxbench_compare STATIC compare/bootstrap.cpp compare/compare.cpp compare/conditions.cpp
-  compare/fields.cpp compare/page.cpp compare/record_file.cpp compare/soundness.cpp compare/table.cpp compare/verdict.cpp compare/export.cpp record/read.cpp record/text.cpp)
-target_link_libraries(boxbench_compare PUBLIC boxbench_core boxbench_json boxbench_record)
+add_library(boxbench_compare STATIC compare/compare.cpp compare/page.cpp compare/table.cpp compare/verdict.cpp
+  compare/export.cpp)
+target_link_libraries(boxbench_compare PUBLIC boxbench_reading boxbench_record)
 # boxbench report: a page made from a folder of records (report/), a
-# command of the Linux program beside compare, whose reading of records,
-# conditions and bootstrap it shares. Its page's script is report/page.js,
-# inlined with its hash for the page's content policy.
+# command of the Linux program beside compare, reading records as it does
+# (record/). Its page's script is report/page.js, inlined with its hash for
+# the page's content policy.
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/report/page_script.h
   COMMAND ${CMAKE_COMMAND} -DSCRIPT=${CMAKE_SOURCE_DIR}/report/page.js
           -DHEADER=${CMAKE_BINARY_DIR}/report/page_script.h -P ${CMAKE_SOURCE_DIR}/cmake/embed-script.cmake
@@ -29,11 +35,12 @@ find_package(Threads REQUIRED)
 add_library(boxbench_report STATIC report/entry.cpp report/inputs.cpp report/page.cpp report/report.cpp
   report/table.cpp report/views.cpp ${CMAKE_BINARY_DIR}/report/page_script.h)
 target_include_directories(boxbench_report PRIVATE ${CMAKE_BINARY_DIR})
-target_link_libraries(boxbench_report PUBLIC boxbench_compare Threads::Threads)
-# Each of compare's and report's files spends most of its compile on the
+target_link_libraries(boxbench_report PUBLIC boxbench_reading boxbench_record Threads::Threads)
+# Each of the readers', compare's and report's files spends most of its compile on the
 # same JSON templates: compiled as one file each, a build of the program
 # takes a third less processor time (155 to 103 core-seconds), and
 # make test builds it four times (its own build, the PTS profile's and
 # the two package builds). Nothing of the run is in them; the backends
 # and the frames stay one file at a time.
-set_target_properties(boxbench_compare boxbench_report PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+set_target_properties(boxbench_reading boxbench_compare boxbench_report PROPERTIES UNITY_BUILD ON
+  UNITY_BUILD_BATCH_SIZE 0)

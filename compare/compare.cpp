@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "conditions.h"
+#include "record/conditions.h"
 #include "export.h"
 #include "page.h"
 #include "record/read.h"
 #include "record/text.h"
 #include "record/whole_file.h"
-#include "record_file.h"
+#include "record/record_file.h"
 #include "table.h"
 #include "verdict.h"
 

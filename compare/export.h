@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "record_file.h"
+#include "record/record_file.h"
 #include "table.h"
 
 // The table as the terminal shows it, then the conditions that differ and

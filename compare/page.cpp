@@ -134,36 +134,6 @@ const char* const style =
 
 }  // namespace
 
-std::string html_escaped(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '/':
-                out += "&#47;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string page_html(const std::vector<ComparedRecord>& records, const std::vector<Row>& rows,
                       const std::vector<std::string>& differing) {
     std::string html =

@@ -8,12 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "record_file.h"
+#include "record/record_file.h"
 #include "table.h"
 
 std::string page_html(const std::vector<ComparedRecord>& records, const std::vector<Row>& rows,
                       const std::vector<std::string>& differing);
-
-// `text` fit for HTML text and attribute values: & < > " ' and / as
-// character references.
-std::string html_escaped(const std::string& text);

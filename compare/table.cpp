@@ -7,14 +7,6 @@
 #include "platform/shared/format.h"
 #include "record/text.h"
 
-std::string rate_text(double rate) { return format_number(static_cast<float>(rate), 1); }
-
-std::string ratio_text(double ratio) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", ratio);
-    return text;
-}
-
 namespace {
 
 std::string interval_text(const ComparedRecord& r) {

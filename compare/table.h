@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "bootstrap.h"
-#include "record_file.h"
+#include "record/bootstrap.h"
+#include "record/record_file.h"
 
 struct Row {
     std::string record;    // the file, as named
@@ -22,11 +22,6 @@ struct Row {
 };
 
 std::vector<Row> table_rows(const std::vector<ComparedRecord>& records);
-
-// A rate as the result line gives it ("27502.8"), and a ratio to three
-// decimals ("1.234"): the words every view of records uses for them.
-std::string rate_text(double rate);
-std::string ratio_text(double ratio);
 
 // The column headings, in the rows' order.
 const std::vector<std::string>& table_headings();

@@ -1,4 +1,4 @@
-// Reading a record's file, for whoever reads records (boxbench compare):
+// Reading a record's file, for whoever reads records (compare, report):
 // a bounded read, nlohmann's parser with bounds of its own, and the format
 // and its version checked. What the fields hold is the reader's to check.
 #pragma once

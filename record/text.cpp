@@ -1,6 +1,10 @@
 // Text fit to show (see text.h).
 #include "text.h"
 
+#include <cstdio>
+
+#include "platform/shared/format.h"
+
 namespace {
 
 // The code point at `text[i]` and its length in bytes; length 0 where the
@@ -60,4 +64,42 @@ std::size_t characters(const std::string& text) {
     std::size_t count = 0;
     for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return count;
+}
+
+std::string rate_text(double rate) { return format_number(static_cast<float>(rate), 1); }
+
+std::string ratio_text(double ratio) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", ratio);
+    return text;
+}
+
+std::string html_escaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '/':
+                out += "&#47;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
 }

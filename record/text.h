@@ -18,3 +18,12 @@ std::string shown(const nlohmann::json& value);
 
 // Characters (code points) in UTF-8 text, for the table's columns.
 std::size_t characters(const std::string& text);
+
+// A rate as the result line gives it ("27502.8"), and a ratio to three
+// decimals ("1.234"): the words every view of records uses for them.
+std::string rate_text(double rate);
+std::string ratio_text(double ratio);
+
+// `text` fit for HTML text and attribute values: & < > " ' and / as
+// character references.
+std::string html_escaped(const std::string& text);

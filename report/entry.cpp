@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "compare/fields.h"
-#include "compare/soundness.h"
+#include "record/fields.h"
+#include "record/soundness.h"
 #include "record/text.h"
 
 const char* const key_names[key_count] = {"window system", "server or compositor", "its version", "window manager",
@@ -28,7 +28,7 @@ std::string browser_of(const std::string& ran_on) {
 
 // The server or compositor, its version and the window manager of each
 // window system.
-void window_system_keys(const Field& ws, const std::string& ran_on, ReportedRecord& r) {
+void window_system_keys(const Field& ws, const WindowSystemHas& has, const std::string& ran_on, ReportedRecord& r) {
     const std::string name = printable(text_of(member(ws, "name")), 30);
     r.keys[window_system] = name;
     std::string& server_name = r.keys[server];
@@ -62,7 +62,9 @@ void window_system_keys(const Field& ws, const std::string& ran_on, ReportedReco
         its_version = or_unknown(text_or_null(optional_member(ws, "renderer_version")), 30);
         manager = not_applicable;
     } else {
-        server_name = its_version = manager = not_applicable;
+        // A window system with no words here: what it has, unknown.
+        server_name = its_version = has.screen ? unknown : not_applicable;
+        manager = has.window_manager ? unknown : not_applicable;
     }
 }
 
@@ -130,10 +132,12 @@ ReportedRecord reported_record(const Json& json, const std::string& path) {
     r.keys[version] = printable(text_of(member(program, "version")), 30);
     r.commit = printable(text_of(member(program, "commit")), 40);
     r.time_utc = printable(text_of(member(conditions, "time_utc")), 30);
-    window_system_keys(member(conditions, "window_system"), r.compared.ran_on, r);
+    const WindowSystemHas has = window_system_has(program);
+    window_system_keys(member(conditions, "window_system"), has, r.compared.ran_on, r);
     machine_keys(member(conditions, "machine"), r);
     const std::string& ws = r.keys[window_system];
-    r.column = ws == "memory" || r.keys[server] == not_applicable ? ws
+    // Where nothing is shown, the server (memory's renderer) is no place it ran on.
+    r.column = !has.screen || r.keys[server] == not_applicable ? ws
                : ws == "browser"                                  ? "browser: " + r.keys[server]
                                                                   : ws + " on " + r.keys[server];
     r.configuration = r.column;

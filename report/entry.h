@@ -1,12 +1,12 @@
-// A record as the report sets it among others: compare's reading of it
-// (the runs, the median and its interval, the conditions in words) and the
-// keys it is grouped and filtered by.
+// A record as the report sets it among others: its reading (record/: the
+// runs, the median and its interval, the conditions in words) and the keys
+// it is grouped and filtered by.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "compare/record_file.h"
+#include "record/record_file.h"
 
 // The keys, in the order the page's filters list them.
 enum Key { window_system, server, server_version, window_manager, build, version, cpu, os, key_count };

@@ -11,7 +11,7 @@
 #include <map>
 #include <set>
 
-#include "compare/page.h"
+#include "record/text.h"
 #include "report/page_script.h"
 #include "table.h"
 #include "views.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/table.h"
+#include "record/text.h"
 #include "entry.h"
 
 struct ReportRow {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compare/bootstrap.h"
+#include "record/bootstrap.h"
 #include "entry.h"
 
 // Fewer records than this in a group are marked: too few to place a

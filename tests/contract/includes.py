@@ -26,7 +26,7 @@ ALLOWED = {
     "benchmark/": ("platform/window_systems.h", "platform/outcome.h", CONTRACT, SHARED, "workload/", "record/",
                    "compare/compare.h", "report/report.h"),
     "compare/": ("record/", SHARED),
-    "report/": ("record/", SHARED, "compare/"),
+    "report/": ("record/", SHARED),
     "packaging/": ("benchmark/frames.h", CONTRACT),
 }
 

@@ -21,6 +21,17 @@ struct Described {
     std::vector<Condition> conditions;
 };
 
+// What a record's program says its window system has (docs/record.schema.json's
+// program.has_box, has_screen, has_window_manager): what a reader asks of
+// a window system instead of its name.
+struct WindowSystemHas {
+    bool box, screen, window_manager;
+};
+
+// Those of a record's "program"; a record made before they were written
+// has them from its build. Throws NotARecord for a field of the wrong type.
+WindowSystemHas window_system_has(const Field& program);
+
 // What a record ran on, from its "program" and "conditions"; throws
 // NotARecord for a field of the wrong type.
 Described describe_conditions(const Field& top);

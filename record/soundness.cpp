@@ -7,8 +7,8 @@
 
 #include "bootstrap.h"
 #include "fields.h"
-#include "table.h"
 #include "platform/shared/format.h"
+#include "text.h"
 
 namespace {
 

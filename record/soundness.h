@@ -1,8 +1,7 @@
 // Whether a record is a sound measurement, or what speaks against it:
 // too few complete runs, a wide interval of the median, runs that were not
 // complete, a first run far from the rest (a warm-up the others did not
-// have). For compare's standard error and page, and for any page that sets
-// records side by side. docs/compare.md gives the rule.
+// have). For compare's standard error and page, and the report's page. docs/compare.md gives the rule.
 #pragma once
 
 #include <string>

@@ -175,6 +175,21 @@ std::string or_not_applicable(const std::string& words) { return words.empty() ?
 
 }  // namespace
 
+WindowSystemHas window_system_has(const Field& program) {
+    // What the builds of the time had, for the records written before a
+    // record said so: only the memory build shows nothing, and only X11
+    // and Wayland put a window manager or compositor around the window.
+    const std::string build = text_of(member(program, "build"));
+    const bool shows = build != "memory";
+    const WindowSystemHas before = {shows, shows, build == "x11" || build == "wayland"};
+    const auto said = [&](const char* key, bool otherwise) {
+        const auto value = boolean_or_null(optional_member(program, key));
+        return value ? *value : otherwise;
+    };
+    return {said("has_box", before.box), said("has_screen", before.screen),
+            said("has_window_manager", before.window_manager)};
+}
+
 Described describe_conditions(const Field& top) {
     const Field program = member(top, "program");
     const Field conditions = member(top, "conditions");

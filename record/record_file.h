@@ -1,4 +1,4 @@
-// Reading a record (--json) for the comparison, trusting nothing in it:
+// A record (--json) as compare and report read it, trusting nothing in it:
 // every field used is checked for its type and bounds, and a file that is
 // not a record is refused with the reason (NotARecord, record/read.h).
 #pragma once
