@@ -4,28 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
+#include "command/options.h"
+#include "platform/shared/format.h"
 #include "platform/window_systems.h"
-#include "result.h"
 #include "version.h"
 #include "workload/workload.h"
 
-const char* const program_version = BOXBENCH_VERSION;
-const char* const program_commit = BOXBENCH_COMMIT;
-
 namespace {
-
-// 50001 as "50,001".
-std::string with_thousands(long number) {
-    const std::string digits = std::to_string(number);
-    std::string text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-        text += digits[i];
-    }
-    return text;
-}
 
 // What is measured, in a few words: "50,001 boxes (50,000 counted), RANROT-W
 // seed 250, 1000 x 700".
@@ -69,59 +55,44 @@ std::string usage() {
     "could not be written; 2 is a usage error, and nothing ran.\n";
 }
 
-[[noreturn]] void refuse(const std::string& line) {
-    std::fprintf(stderr, "boxbench: %s\n%s", line.c_str(), usage().c_str());
-    std::exit(2);
-}
+const std::vector<Option> options_of_the_run = {
+    {"--print"}, {"--runs", "a value"}, {"--json", "a file name, or - for standard output", true},
+    {"--window-system", "a value"}, {"--help"}, {"--version"}};
 
-// The value of `--name VALUE` or `--name=VALUE` at argv[i], or nullptr
-// when argv[i] is not that option; moves i past a separate value.
-const char* value_of(const char* name, int argc, char** argv, int& i) {
-    const std::size_t length = std::strlen(name);
-    if (std::strncmp(argv[i], name, length) != 0) return nullptr;
-    if (argv[i][length] == '=') return argv[i] + length + 1;
-    if (argv[i][length] != '\0') return nullptr;
-    if (i + 1 >= argc) refuse(std::string(name) + " needs a value");
-    return argv[++i];
-}
-
-int runs_of(const char* text) {
+int runs_of(const CommandLine& line, const std::string& text) {
     char* end = nullptr;
     errno = 0;
-    const long runs = std::strtol(text, &end, 10);
-    if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || runs < 1 || runs > 100)
-        refuse(std::string("--runs takes a whole number from 1 to 100, not \"") + text + "\"");
+    const long runs = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || runs < 1 || runs > 100)
+        line.refuse("--runs takes a whole number from 1 to 100, not \"" + text + "\"");
     return static_cast<int>(runs);
 }
 
 }  // namespace
 
 Options read_options(int argc, char** argv) {
+    const CommandLine line("boxbench", usage());
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const char* option = argv[i];
-        if (std::strcmp(option, "--print") == 0) {
+    line.read(argc - 1, argv + 1, options_of_the_run, [&](const std::string& name, const std::string& value) {
+        if (name == "--print") {
             options.print = true;
-        } else if (const char* runs = value_of("--runs", argc, argv, i)) {
-            options.runs = runs_of(runs);
+        } else if (name == "--runs") {
+            options.runs = runs_of(line, value);
             options.runs_given = true;
-        } else if (const char* path = value_of("--json", argc, argv, i)) {
-            if (*path == '\0') refuse("--json needs a file name, or - for standard output");
-            options.record_path = path;
-        } else if (const char* name = value_of("--window-system", argc, argv, i)) {
-            options.window_system = name;
+        } else if (name == "--json") {
+            options.record_path = value;
+        } else if (name == "--window-system") {
+            options.window_system = value;
             options.window_system_from = "--window-system";
-        } else if (std::strcmp(option, "--help") == 0) {
+        } else if (name == "--help") {
             std::fputs(usage().c_str(), stdout);
             std::exit(0);
-        } else if (std::strcmp(option, "--version") == 0) {
+        } else if (name == "--version") {
             std::printf("boxbench %s (commit %s)\n", program_version, program_commit);
             std::printf("workload %d: %s\n", workload::version, workload_words().c_str());
             std::exit(0);
-        } else {
-            refuse(std::string("unknown option \"") + option + "\"");
         }
-    }
+    });
     // For a harness that cannot pass options; empty names none.
     const char* from_environment = std::getenv("BOXBENCH_WINDOW_SYSTEM");
     if (options.window_system_from.empty() && from_environment && *from_environment) {
@@ -130,28 +101,16 @@ Options read_options(int argc, char** argv) {
     }
     const WindowSystem* named = window_system_named(options.window_system);
     if (!options.window_system_from.empty() && !named)
-        refuse(options.window_system_from + " names no window system of this build: \"" + options.window_system +
-               "\"; it takes " + window_system_names());
+        line.refuse(options.window_system_from + " names no window system of this build: \"" + options.window_system +
+                    "\"; it takes " + window_system_names());
     // One stream cannot hold both for a script to read.
     if (options.print && options.record_path == "-")
-        refuse("--print and --json - would both write to standard output: give --json a file");
+        line.refuse("--print and --json - would both write to standard output: give --json a file");
     // Without a box of its own the result goes there too.
     if (named && !named->has_box.value && options.record_path == "-")
-        refuse(std::string("--json - and the ") + named->build.text +
-               " window system's result would both write to standard output: give --json a file");
+        line.refuse(std::string("--json - and the ") + named->build.text +
+                    " window system's result would both write to standard output: give --json a file");
     return options;
-}
-
-std::size_t choose_window_system(const Options& options) {
-    std::string why;
-    const std::size_t chosen = pick_window_system(options.window_system, why);
-    if (chosen == candidate_count) {
-        const char* between = options.window_system_from == "--window-system" ? " " : "=";
-        std::fprintf(stderr, "boxbench: %s%s%s: %s\n", options.window_system_from.c_str(), between,
-                     options.window_system.c_str(), why.c_str());
-        std::exit(2);
-    }
-    return chosen;
 }
 
 int exit_status(const Options& options, const std::vector<RunResult>& runs, bool record_written) {
@@ -160,20 +119,4 @@ int exit_status(const Options& options, const std::vector<RunResult>& runs, bool
     for (const RunResult& run : runs)
         if (!run.outcome.complete) return 3;
     return 0;
-}
-
-void print_run(const RunResult& run) {
-    std::printf("%s\n", run.text.c_str());
-    if (!run.mark.empty()) std::printf("%s\n", run.mark.c_str());
-    std::fflush(stdout);
-}
-
-void print_summary(const Summary& summary) {
-    std::printf("median: %s; %s\n", result_text(summary.median).c_str(), summary_line(summary).c_str());
-    std::fflush(stdout);
-}
-
-std::string box_text(const Options& options, const std::vector<RunResult>& runs, const Summary& summary) {
-    if (!options.runs_given) return runs.back().text;
-    return result_text(summary.median) + "\n" + summary_line(summary);
 }

@@ -2,6 +2,7 @@
 #include "results.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -101,4 +102,20 @@ std::string record_text(const std::vector<RunResult>& runs, const Summary& summa
         {"summary", summary_value(summary)},
         {"conditions", conditions_value(window_system, machine)}};
     return record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+void print_run(const RunResult& run) {
+    std::printf("%s\n", run.text.c_str());
+    if (!run.mark.empty()) std::printf("%s\n", run.mark.c_str());
+    std::fflush(stdout);
+}
+
+void print_summary(const Summary& summary) {
+    std::printf("median: %s; %s\n", result_text(summary.median).c_str(), summary_line(summary).c_str());
+    std::fflush(stdout);
+}
+
+std::string box_text(bool runs_given, const std::vector<RunResult>& runs, const Summary& summary) {
+    if (!runs_given) return runs.back().text;
+    return result_text(summary.median) + "\n" + summary_line(summary);
 }

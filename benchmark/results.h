@@ -34,3 +34,14 @@ std::vector<RunRate> rates_of(const std::vector<RunResult>& runs);
 // the system gave (invalid UTF-8 is replaced).
 std::string record_text(const std::vector<RunResult>& runs, const Summary& summary, const WindowSystem& ws,
                         const Conditions& window_system, const Conditions& machine);
+
+// One run's result line on standard output, and its mark after it where
+// there is one.
+void print_run(const RunResult& run);
+
+// The last line of --print: "median: avg-FPS =  X FPS; " and the summary.
+void print_summary(const Summary& summary);
+
+// The box's text: the result line, or where --runs was given, the
+// median's with the summary under it.
+std::string box_text(bool runs_given, const std::vector<RunResult>& runs, const Summary& summary);

@@ -97,6 +97,6 @@ template <const WindowSystem& ws>
         print_summary(summary);
         end_run<ws>(exit_status(options, runs, recorded));
     }
-    show_result<ws>(box_text(options, runs, summary));
+    show_result<ws>(box_text(options.runs_given, runs, summary));
     end_run<ws>(exit_status(options, runs, recorded));
 }

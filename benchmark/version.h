@@ -1,5 +1,5 @@
 // The program's version and the commit it was built from, set by CMake
-// (defined in command_line.cpp, which --version answers from).
+// (version.cpp); --version and the record give them.
 #pragma once
 
 extern const char* const program_version;

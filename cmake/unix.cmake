@@ -15,8 +15,8 @@ set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11 boxbench_memory)
 # record's file read with bounds, each field checked, its conditions in
 # words, its soundness and the bootstrap of two records' ratio.
 add_library(boxbench_reading STATIC record/bootstrap.cpp record/conditions.cpp record/fields.cpp
-  record/read.cpp record/record_file.cpp record/soundness.cpp record/text.cpp)
-target_link_libraries(boxbench_reading PUBLIC boxbench_core boxbench_json)
+  record/read.cpp record/record_file.cpp record/soundness.cpp)
+target_link_libraries(boxbench_reading PUBLIC boxbench_record boxbench_json)
 # boxbench compare: records side by side (compare/), a command of the
 # Linux program. It reads records through record/ and writes its page with
 # the record's whole-file writer; it depends on nothing of the run.

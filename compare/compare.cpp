@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "record/conditions.h"
+#include "command/options.h"
 #include "export.h"
 #include "page.h"
 #include "record/read.h"
@@ -35,14 +36,10 @@ struct Arguments {
     double below = 0;
 };
 
-int refuse(const std::string& line) {
-    std::fprintf(stderr, "boxbench compare: %s\n", printable(line, 300).c_str());
-    return 2;
-}
+const CommandLine command_line("boxbench compare", usage);
 
-int usage_error(const std::string& line) {
-    refuse(line);
-    std::fputs(usage, stderr);
+int refuse(const std::string& line) {
+    command_line.say(line);
     return 2;
 }
 
@@ -54,88 +51,54 @@ bool ratio_of(const std::string& text, double& ratio) {
     return end == text.c_str() + text.size() && std::isfinite(ratio) && ratio > 0;
 }
 
-// Whether argv[i] is the option `name`, given as "--name VALUE" or
-// "--name=VALUE": then `value` holds the value (empty where none was
-// given) and `i` is past it.
-bool option_value(const char* name, int argc, char** argv, int& i, std::string& value) {
-    const std::string argument = argv[i];
-    std::string option = "--";
-    option += name;
-    if (argument == option) {
-        value = i + 1 < argc ? argv[++i] : "";
-        return true;
-    }
-    if (argument.rfind(option, 0) != 0 || argument[option.size()] != '=') return false;
-    value = argument.substr(option.size() + 1);
-    return true;
-}
-
-// Whether argv[i] names a file to write (--html, --markdown, --csv): then
-// `name` is the option's, and `file` where `arguments` keeps it.
-bool output_option(int argc, char** argv, int& i, Arguments& arguments, const char*& name, std::string*& file) {
-    const std::pair<const char*, std::string*> outputs[] = {
-        {"html", &arguments.page}, {"markdown", &arguments.markdown}, {"csv", &arguments.csv}};
-    for (const auto& [option, kept] : outputs)
-        if (option_value(option, argc, argv, i, *kept)) {
-            name = option;
-            file = kept;
-            return true;
-        }
-    return false;
-}
-
-// The arguments, or the status to end with: 0 after --help, 2 after a
-// usage error.
-int read_arguments(int argc, char** argv, Arguments& arguments) {
-    bool options_end = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string argument = argv[i];
-        const char* name = nullptr;
-        std::string* file = nullptr;
-        if (options_end || argument.empty() || argument[0] != '-') {
-            arguments.files.push_back(argument);
-        } else if (argument == "--") {
-            options_end = true;
-        } else if (argument == "--help") {
-            std::fputs(usage, stdout);
-            std::fputs("Puts records of boxbench --json side by side: docs/compare.md.\n"
-                       "  --html PAGE         the comparison as one HTML page\n"
-                       "  --markdown FILE     its table in Markdown\n"
-                       "  --csv FILE          its table in CSV\n"
-                       "  --fail-below RATIO  exit 1 when a record's whole ratio interval to the first lies\n"
-                       "                      below RATIO, 3 when some ratio has no interval to judge by\n",
-                       stdout);
-            return 0;
-        } else if (option_value("fail-below", argc, argv, i, arguments.fail_below)) {
-            // One line: the ratio is what is wrong, not the command's shape.
-            if (!ratio_of(arguments.fail_below, arguments.below))
-                return refuse("--fail-below takes a ratio above 0, such as 0.95, not \"" + arguments.fail_below +
-                              "\"");
-        } else if (output_option(argc, argv, i, arguments, name, file)) {
-            const std::string option = std::string("--") + name;
-            if (file->empty()) return usage_error(option + " needs a file name");
+// The arguments, ending the process after --help or a usage error.
+Arguments read_arguments(int argc, char** argv) {
+    Arguments arguments;
+    const std::vector<Option> options = {{"--help"},
+                                         {"--fail-below", "a ratio"},
+                                         {"--html", "a file name", true},
+                                         {"--markdown", "a file name", true},
+                                         {"--csv", "a file name", true}};
+    command_line.read(
+        argc, argv, options,
+        [&](const std::string& name, const std::string& value) {
+            if (name == "--help") {
+                std::fputs(usage, stdout);
+                std::fputs("Puts records of boxbench --json side by side: docs/compare.md.\n"
+                           "  --html PAGE         the comparison as one HTML page\n"
+                           "  --markdown FILE     its table in Markdown\n"
+                           "  --csv FILE          its table in CSV\n"
+                           "  --fail-below RATIO  exit 1 when a record's whole ratio interval to the first lies\n"
+                           "                      below RATIO, 3 when some ratio has no interval to judge by\n",
+                           stdout);
+                std::exit(0);
+            }
+            if (name == "--fail-below") {
+                arguments.fail_below = value;
+                if (!ratio_of(value, arguments.below))
+                    command_line.refuse("--fail-below takes a ratio above 0, such as 0.95, not \"" + value + "\"");
+                return;
+            }
+            std::string& file = name == "--html" ? arguments.page : name == "--markdown" ? arguments.markdown
+                                                                                         : arguments.csv;
+            file = value;
             // One stream cannot hold both for a script to read.
-            if (*file == "-") return usage_error(option + " - would put it into the table: give it a file");
-        } else {
-            return usage_error("unknown option \"" + argument + "\"");
-        }
-    }
-    if (arguments.files.empty()) return usage_error("no records given");
+            if (file == "-") command_line.refuse(name + " - would put it into the table: give it a file");
+        },
+        [&](const std::string& file) { arguments.files.push_back(file); });
+    if (arguments.files.empty()) command_line.refuse("no records given");
     if (!arguments.fail_below.empty() && arguments.files.size() < 2)
-        return usage_error("--fail-below judges records against the first: name two or more");
-    const std::vector<std::string> outputs = {arguments.page, arguments.markdown, arguments.csv};
-    for (std::size_t a = 0; a < outputs.size(); ++a)
-        for (std::size_t b = a + 1; b < outputs.size(); ++b)
-            if (!outputs[a].empty() && outputs[a] == outputs[b])
-                return usage_error("\"" + outputs[a] + "\" is named for two outputs");
+        command_line.refuse("--fail-below judges records against the first: name two or more");
+    command_line.one_file_each(
+        {{"--html", &arguments.page}, {"--markdown", &arguments.markdown}, {"--csv", &arguments.csv}});
     // "--csv new.json" where a record was meant would write over it.
-    for (const std::string& output : outputs)
+    for (const std::string* output : {&arguments.page, &arguments.markdown, &arguments.csv})
         for (const std::string& record : arguments.files) {
             std::error_code ignored;
-            if (!output.empty() && (output == record || std::filesystem::equivalent(output, record, ignored)))
-                return usage_error("\"" + output + "\" is a record to compare, not a file to write");
+            if (!output->empty() && (*output == record || std::filesystem::equivalent(*output, record, ignored)))
+                command_line.refuse("\"" + *output + "\" is a record to compare, not a file to write");
         }
-    return -1;
+    return arguments;
 }
 
 // Writes `text` to `path` where one was asked for; 4, after one line,
@@ -151,8 +114,7 @@ int write_output(const std::string& path, const char* what, const std::string& t
 }  // namespace
 
 int compare_records(int argc, char** argv) {
-    Arguments arguments;
-    if (const int status = read_arguments(argc, argv, arguments); status >= 0) return status;
+    const Arguments arguments = read_arguments(argc, argv);
 
     std::vector<ComparedRecord> records;
     for (const std::string& file : arguments.files) {

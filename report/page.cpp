@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "platform/shared/format.h"
 #include "record/text.h"
 #include "report/page_script.h"
 #include "table.h"
@@ -23,15 +24,6 @@ namespace {
 std::string data_number(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.10g", value);
-    return text;
-}
-
-std::string with_thousands(std::size_t n) {
-    std::string digits = std::to_string(n), text;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i && (digits.size() - i) % 3 == 0) text += ',';
-        text += digits[i];
-    }
     return text;
 }
 

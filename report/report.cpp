@@ -3,11 +3,13 @@
 #include "report.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "command/options.h"
 #include "entry.h"
 #include "inputs.h"
 #include "page.h"
@@ -27,80 +29,39 @@ struct Arguments {
     bool strict = false;
 };
 
-void say(const std::string& line) { std::fprintf(stderr, "boxbench report: %s\n", printable(line, 400).c_str()); }
+const CommandLine command_line("boxbench report", usage);
+
+void say(const std::string& line) { command_line.say(line); }
 
 int refuse(const std::string& line) {
     say(line);
     return 2;
 }
 
-int usage_error(const std::string& line) {
-    say(line);
-    std::fputs(usage, stderr);
-    return 2;
-}
-
-// An option's value, from "--csv FILE" or "--csv=FILE"; false after a usage
-// error, with `status` set.
-bool option_value(const std::string& name, int argc, char** argv, int& i, std::string& value, int& status) {
-    const std::string argument = argv[i];
-    if (argument == name) {
-        if (i + 1 >= argc) {
-            status = usage_error(name + " needs a file name");
-            return false;
-        }
-        value = argv[++i];
-    } else {
-        value = argument.substr(name.size() + 1);
-    }
-    if (value.empty()) {
-        status = usage_error(name + " needs a file name");
-        return false;
-    }
-    return true;
-}
-
-bool is_option(const std::string& argument, const char* name) {
-    return argument == name || argument.rfind(std::string(name) + "=", 0) == 0;
-}
-
-// The arguments, or the status to end with: 0 after --help, 2 after a
-// usage error.
-int read_arguments(int argc, char** argv, Arguments& a) {
-    bool options_end = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string argument = argv[i];
-        int status = -1;
-        if (options_end || argument.empty() || argument[0] != '-' || argument == "-") {
-            a.paths.push_back(argument);
-        } else if (argument == "--") {
-            options_end = true;
-        } else if (argument == "--help") {
-            std::fputs(usage, stdout);
-            std::fputs("Makes one page of records of boxbench --json and folders of them: docs/report.md.\n", stdout);
-            return 0;
-        } else if (argument == "--strict") {
-            a.strict = true;
-        } else if (is_option(argument, "--html")) {
-            if (!option_value("--html", argc, argv, i, a.page, status)) return status;
-        } else if (is_option(argument, "--csv")) {
-            if (!option_value("--csv", argc, argv, i, a.csv, status)) return status;
-        } else if (is_option(argument, "--markdown")) {
-            if (!option_value("--markdown", argc, argv, i, a.markdown, status)) return status;
-        } else {
-            return usage_error("unknown option \"" + argument + "\"");
-        }
-    }
-    if (a.paths.empty()) return usage_error("no records or folders given");
-    if (a.page.empty()) return usage_error("no page named: --html PAGE");
-    const std::vector<std::pair<const char*, const std::string*>> outputs = {
-        {"--html", &a.page}, {"--csv", &a.csv}, {"--markdown", &a.markdown}};
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        for (std::size_t j = i + 1; j < outputs.size(); ++j)
-            if (!outputs[i].second->empty() && *outputs[i].second == *outputs[j].second)
-                return usage_error(std::string(outputs[i].first) + " and " + outputs[j].first +
-                                   " name one file: \"" + *outputs[i].second + "\"");
-    return -1;
+// The arguments, ending the process after --help or a usage error.
+Arguments read_arguments(int argc, char** argv) {
+    Arguments a;
+    const std::vector<Option> options = {{"--help"}, {"--strict"}, {"--html", "a file name", true},
+                                         {"--csv", "a file name", true}, {"--markdown", "a file name", true}};
+    command_line.read(
+        argc, argv, options,
+        [&](const std::string& name, const std::string& value) {
+            if (name == "--help") {
+                std::fputs(usage, stdout);
+                std::fputs("Makes one page of records of boxbench --json and folders of them: docs/report.md.\n",
+                           stdout);
+                std::exit(0);
+            }
+            if (name == "--strict") a.strict = true;
+            if (name == "--html") a.page = value;
+            if (name == "--csv") a.csv = value;
+            if (name == "--markdown") a.markdown = value;
+        },
+        [&](const std::string& path) { a.paths.push_back(path); });
+    if (a.paths.empty()) command_line.refuse("no records or folders given");
+    if (a.page.empty()) command_line.refuse("no page named: --html PAGE");
+    command_line.one_file_each({{"--html", &a.page}, {"--csv", &a.csv}, {"--markdown", &a.markdown}});
+    return a;
 }
 
 // Different workloads measure different things: their records never
@@ -127,8 +88,7 @@ std::string megabytes(std::size_t bytes) {
 }  // namespace
 
 int report_records(int argc, char** argv) {
-    Arguments arguments;
-    if (const int status = read_arguments(argc, argv, arguments); status >= 0) return status;
+    const Arguments arguments = read_arguments(argc, argv);
 
     const Inputs inputs = input_files(arguments.paths);
     std::size_t left_out = 0;

@@ -14,3 +14,13 @@ std::string format_number(float value, int digits) {
     wide.resize(static_cast<std::size_t>(n));
     return wide;
 }
+
+std::string with_thousands(long long number) {
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
+}

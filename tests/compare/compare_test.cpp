@@ -528,11 +528,15 @@ std::vector<Refusal> refusals() {
          "--markdown - would put it into the table", true},
         {"TwoOutputsToOneFile",
          [](Dir d, Good g) { return std::vector<std::string>{g, "--html", d + "/out", "--csv=" + d + "/out"}; },
-         "is named for two outputs", true},
+         "--html and --csv name one file", true},
         {"AnExportOverARecord", [](Dir, Good g) { return std::vector<std::string>{g, g, "--csv", g}; },
          "is a record to compare, not a file to write", true},
     };
 }
+
+// What follows every refusal of the command line.
+const std::string compare_usage =
+    "usage: boxbench compare [--html PAGE] [--markdown FILE] [--csv FILE] [--fail-below RATIO] RECORD...\n";
 
 class Refusals : public Compare, public ::testing::WithParamInterface<Refusal> {};
 
@@ -549,9 +553,7 @@ TEST_P(Refusals, OneLineNamesTheFileAndNothingIsPrinted) {
     EXPECT_EQ(line.rfind("boxbench compare: ", 0), 0u) << o.err;
     EXPECT_NE(line.find(r.says), std::string::npos) << o.err;
     if (r.usage) {
-        EXPECT_EQ(o.err.substr(line.size()),
-                  "usage: boxbench compare [--html PAGE] [--markdown FILE] [--csv FILE] [--fail-below RATIO] "
-                  "RECORD...\n");
+        EXPECT_EQ(o.err.substr(line.size()), compare_usage);
     } else {
         EXPECT_EQ(line, o.err) << "one line";
         EXPECT_NE(line.find(refused), std::string::npos) << "the line names the file: " << line;
@@ -665,7 +667,7 @@ INSTANTIATE_TEST_SUITE_P(FailBelow, Verdicts, ::testing::ValuesIn(judgements()),
 
 // A ratio that is no number above 0 is one line and 2, and nothing is
 // written: no table, no page, no exports.
-TEST_F(Compare, ABadRatioForFailBelowIsOneLineAndNothingIsWritten) {
+TEST_F(Compare, ABadRatioForFailBelowIsRefusedAndNothingIsWritten) {
     const std::string page = records().dir + "/bad-ratio.html", csv = records().dir + "/bad-ratio.csv";
     for (const char* bad : {"x", "0", "0.0", "-1", "", "nan", "inf", "0.95x", "1e-1", " 0.95", "0x1"}) {
         SCOPED_TRACE(bad);
@@ -673,7 +675,7 @@ TEST_F(Compare, ABadRatioForFailBelowIsOneLineAndNothingIsWritten) {
         EXPECT_EQ(o.exit_code, 2);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err, "boxbench compare: --fail-below takes a ratio above 0, such as 0.95, not \"" +
-                             std::string(bad) + "\"\n");
+                             std::string(bad) + "\"\n" + compare_usage);
         EXPECT_FALSE(std::filesystem::exists(page));
         EXPECT_FALSE(std::filesystem::exists(csv));
     }

@@ -23,10 +23,11 @@ ALLOWED = {
     "platform/shared/": (CONTRACT,),
     "backend": (CONTRACT, SHARED),
     "platform/": (CONTRACT, SHARED, "workload/") + tuple(f"platform/{b}/window_system.h" for b in BACKENDS),
+    "command/": ("record/text.h",),
     "benchmark/": ("platform/window_systems.h", "platform/outcome.h", CONTRACT, SHARED, "workload/", "record/",
-                   "compare/compare.h", "report/report.h"),
-    "compare/": ("record/", SHARED),
-    "report/": ("record/", SHARED),
+                   "command/", "compare/compare.h", "report/report.h"),
+    "compare/": ("record/", SHARED, "command/"),
+    "report/": ("record/", SHARED, "command/"),
     "packaging/": ("benchmark/frames.h", CONTRACT),
 }
 
@@ -47,7 +48,7 @@ def folder_of(path):
 def wrong_includes(root):
     """(file, line number, included) of every include that runs the wrong way."""
     wrong = []
-    for top in ("benchmark", "platform", "record", "compare", "report", "workload", "packaging"):
+    for top in ("benchmark", "command", "platform", "record", "compare", "report", "workload", "packaging"):
         for folder, _, names in os.walk(os.path.join(root, top)):
             for name in sorted(names):
                 if not name.endswith((".h", ".cpp")):
