@@ -151,7 +151,7 @@
     return tr;
   }
 
-  // compare's bootstrap (compare/bootstrap.cpp), draw for draw: the same
+  // compare's bootstrap (record/bootstrap.cpp), draw for draw: the same
   // engine (mt19937_64, seed 250), the same indices, medians and
   // percentiles, so that the rows picked show compare's intervals.
   const M64 = (1n << 64n) - 1n;
