@@ -122,15 +122,15 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
         << run.errors();
     EXPECT_EQ(run.errors(), "");
     if (!before.pixels.empty()) {
-        const Image shot = compositor.screenshot();
+        const Compositor::Shown shown = compositor.wait_until_shown(want, std::nullopt, 10s);
+        const Image& shot = shown.shot;
         ASSERT_EQ(shot.width, d.width);
         ASSERT_EQ(shot.height, d.height);
-        int x = -1, y = -1;
-        ASSERT_TRUE(find_picture(shot, want, 1000, 700, x, y)) << "the window is nowhere on the output";
+        ASSERT_TRUE(shown.found) << "the window is nowhere on the output";
+        const int x = shown.x, y = shown.y;
         EXPECT_EQ(x, d.window_x);
         EXPECT_EQ(y, d.window_y);
-        std::string first;
-        EXPECT_EQ(wrong_pixels_at(shot, x, y, want, 1000, 700, first), 0) << "first difference at " << first;
+        EXPECT_EQ(shown.wrong, 0) << "first difference at " << shown.first;
         // Nothing drawn around it: the output beside it as it was.
         const int beside = y * shot.width + (x > 0 ? x - 1 : x + 1000);
         EXPECT_EQ(shot.pixels[beside], before.pixels[beside]);
