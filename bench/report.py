@@ -245,9 +245,27 @@ def write_results_md(results, path):
         f.write("\n".join(text) + "\n")
 
 
+def small_table(results):
+    """The README's table: each row's boxbench and its cost beside its
+    floor, and no more; every other column is in results.md's."""
+    lines = ["| window system | boxbench, median FPS | boxbench / its floor, paired [95 % interval] |",
+             "|---|---:|---:|"]
+    for row in results["rows"]:
+        s = row["statistics"]
+        if row["not_run"]:
+            lines.append(f"| {row['label']} | not run | |")
+        elif "memory" in s:
+            lines.append(f"| {row['label']} | the limit: {fps(s['memory'].get('median'))} | – |")
+        else:
+            program = s.get("program") or {}
+            median = fps(program["median"]) if program.get("complete") else "no complete run"
+            lines.append(f"| {row['label']} | {median} | {ratio_cell(s.get('pairs', {}))} |")
+    return lines
+
+
 def readme_block(results, results_link):
-    """The table and a few sentences; everything else is in results.md."""
-    lines = main_table(results, started=False) + [""]
+    """A small table and a few sentences; everything else is in results.md."""
+    lines = small_table(results) + [""]
     said = summary(results)
     lines += [said + f" Every row's reading, the notes, every run and the machine: [{results_link}]({results_link}); "
               "the method: [bench/README.md](bench/README.md)."]
