@@ -117,10 +117,10 @@ def cores_table(results):
 
 
 def window_system_rows(results):
-    """The rows of a window system with their pairs: not the memory row,
-    which has none, and whose boxbench is the ceiling they are read against."""
+    """The rows of a window system with their pairs: not the limit's row,
+    whose boxbench is the ceiling they are read against."""
     return [r for r in results["rows"]
-            if not r["not_run"] and r["key"] != "memory" and "pairs" in r.get("statistics", {})]
+            if not r["not_run"] and not stats.is_limit(r) and "pairs" in r.get("statistics", {})]
 
 
 def verdict(results):

@@ -84,11 +84,13 @@ class Row:
     not_run: str = ""
     note: str = ""
     emulated: bool = False
+    # The machine's ceiling the others are read against, not a window system.
+    limit: bool = False
     stopping: dict = field(default_factory=dict)
 
     def to_json(self):
         return {"key": self.key, "label": self.label, "started": self.started, "not_run": self.not_run,
-                "note": self.note, "emulated": self.emulated, "cases": self.cases, "runs": self.runs,
+                "note": self.note, "emulated": self.emulated, "limit": self.limit, "cases": self.cases, "runs": self.runs,
                 "stopping": self.stopping, "instructions_per_frame": self.instructions_per_frame}
 
 
@@ -185,6 +187,7 @@ def row_memory(row, opts):
     """boxbench's memory backend beside bench/pixman_limit: the same boxes
     into memory through the run and its layer, and bare. The limit's
     median is what every other row's boxbench is read as a share of."""
+    row.limit = True
     limit = os.path.join(opts.build, "bench", "pixman_limit")
     if not os.path.exists(limit):
         row.not_run = "bench/pixman_limit is not built"

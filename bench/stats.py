@@ -159,18 +159,25 @@ def row_statistics(row):
     return stats
 
 
-def limit_median(rows, limit_key="memory"):
+def is_limit(row):
+    """Whether a row is the machine's ceiling rather than a window system:
+    it says so (bench/rows.py), or in results made before rows said it,
+    it is the memory row."""
+    return row.get("limit", row["key"] == "memory")
+
+
+def limit_median(rows):
     """The in-memory limit: bench/pixman_limit's median, the floor of the
-    memory row (its only case, "memory", in results made before boxbench
+    limit's row (its only case, "memory", in results made before boxbench
     had a memory backend to pair with it)."""
-    limit = next((r for r in rows if r["key"] == limit_key and not r["not_run"]), None)
+    limit = next((r for r in rows if is_limit(r) and not r["not_run"]), None)
     statistics = limit["statistics"] if limit else {}
     return (statistics.get("floor") or statistics.get("memory") or {}).get("median")
 
 
-def add_shares_of_limit(rows, limit_key="memory"):
+def add_shares_of_limit(rows):
     """Each row's boxbench median as a share of the in-memory limit's."""
-    limit_median_ = limit_median(rows, limit_key)
+    limit_median_ = limit_median(rows)
     for row in rows:
         program = row.get("statistics", {}).get("program", {}).get("median")
         if limit_median_ and program:

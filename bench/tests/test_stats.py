@@ -147,6 +147,13 @@ class RowStatistics(unittest.TestCase):
                         {"key": "xvfb", "not_run": "", "statistics": {"program": {"median": 50.0}}}]
                 stats.add_shares_of_limit(rows)
                 self.assertAlmostEqual(rows[1]["statistics"]["share_of_limit"], 0.25)
+        # A row that says it is the limit is taken by that, whatever its key;
+        # one that says it is not, is not.
+        rows = [{"key": "memory", "limit": False, "not_run": "", "statistics": {"floor": {"median": 400.0}}},
+                {"key": "ceiling", "limit": True, "not_run": "", "statistics": {"floor": {"median": 200.0}}},
+                {"key": "xvfb", "limit": False, "not_run": "", "statistics": {"program": {"median": 50.0}}}]
+        stats.add_shares_of_limit(rows)
+        self.assertAlmostEqual(rows[2]["statistics"]["share_of_limit"], 0.25)
 
 
 class Reading(unittest.TestCase):
