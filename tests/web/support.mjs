@@ -47,7 +47,9 @@ export function launchFirefox() {
 // passed back and forth runs between any two tasks of the page, so a gap
 // of more than 50 ms between two of its turns is one task, shown or
 // hidden (the browser holds back no messages from a hidden page). It
-// stops once the box has been up a moment.
+// stops once the box has been up a moment. A gap of 2 ms or more counts:
+// the frames may last only a few milliseconds on a fast machine, and the
+// longest gap between the canvas and the box is theirs.
 function watchPage() {
   window.__canvases = [];
   window.__input = [];
@@ -56,7 +58,7 @@ function watchPage() {
   let last = performance.now();
   channel.port1.onmessage = () => {
     const now = performance.now();
-    if (now - last > 50) window.__longTasks.push({ start: last, duration: now - last });
+    if (now - last >= 2) window.__longTasks.push({ start: last, duration: now - last });
     last = now;
     if (!window.__boxAt || now - window.__boxAt < 100) channel.port2.postMessage(0);
   };
@@ -269,8 +271,8 @@ export async function startServer(seconds = 300) {
 
 // Holds the run's frames still at frame `frame` (counted from 0), for a
 // test that acts while the frames run, whatever the machine's speed. A breakpoint
-// through the DevTools protocol in the JavaScript every box calls (in
-// boxbench.js, as index.html loads it) stops the page at its first box;
+// through the DevTools protocol in the JavaScript every box calls stops the
+// page at its first box;
 // there the test's own wrapper goes round the context's fillRect, and the
 // page goes on. At that frame's box (an empty box is no call: the
 // reference program counts the calls up to it) the wrapper asks a server of the test's
@@ -278,8 +280,9 @@ export async function startServer(seconds = 300) {
 // frames as it would inside a long frame, taking input as a busy page does
 // (a page stopped in the debugger would drop it). `held` comes once the
 // page waits there, `release()` lets the frames go on. Chromium only; set it
-// before the page loads.
-export async function holdAtFrame(page, frame) {
+// before the page loads. `file`: the page's file that holds the script, the
+// served index.html's boxbench.js or the single boxbench.html.
+export async function holdAtFrame(page, frame, file = 'boxbench.js') {
   const n = await boxesDrawnBy(frame);
   let answer, arrived;
   const request = new Promise(resolve => { arrived = resolve; });
@@ -292,14 +295,14 @@ export async function holdAtFrame(page, frame) {
   await once(hold, 'listening');
   const goAhead = `http://127.0.0.1:${hold.address().port}/`;
 
-  const script = readFileSync(resolve(build, 'boxbench.js'), 'utf8');
+  const script = readFileSync(resolve(build, file), 'utf8');
   const body = script.indexOf('{', script.indexOf('function web_fill_box(')) + 1;
   const before = script.slice(0, body).split('\n');
   const session = await page.createCDPSession();
   await session.send('Debugger.enable');
   const first = new Promise(resolve => session.once('Debugger.paused', resolve));
   const { breakpointId } = await session.send('Debugger.setBreakpointByUrl', {
-    urlRegex: 'boxbench\\.js$', lineNumber: before.length - 1, columnNumber: before.at(-1).length,
+    urlRegex: `${file.replace('.', '\\.')}$`, lineNumber: before.length - 1, columnNumber: before.at(-1).length,
   });
   const wrap = `(() => {
     const context = Module.windows[number].context, fill = context.fillRect;
