@@ -81,7 +81,7 @@ std::string index_list(const std::vector<T>& indices) {
 
 // A record: [median, complete runs, runs, time, configuration, machine,
 // [keys], [conditions], [rates] or 0, [[run, stop], ...], warnings,
-// interval low, interval high],
+// interval low, interval high, share of the machine's ceiling],
 // strings as indices into the list; page.js names the places.
 std::string record_data(const ReportedRecord& r, Strings& strings, bool with_runs) {
     const ComparedRecord& c = r.compared;
@@ -108,7 +108,8 @@ std::string record_data(const ReportedRecord& r, Strings& strings, bool with_run
             first = false;
         }
     text += "]," + std::to_string(r.warnings.size()) + ",";
-    return text + (c.interval ? data_number(c.interval->low) + "," + data_number(c.interval->high) : "null,null") + "]";
+    text += c.interval ? data_number(c.interval->low) + "," + data_number(c.interval->high) : "null,null";
+    return text + "," + (r.share_of_ceiling ? data_number(*r.share_of_ceiling) : "null") + "]";
 }
 
 std::string data_block(const PageInputs& in, Strings& strings) {
@@ -145,7 +146,7 @@ std::string script_hash() {
 std::string records_table(const std::vector<ReportedRecord>& records) {
     // The headings the script sorts by: data-sort names the order.
     static const char* const sorts[] = {"file", "median", "interval", "runs", "configuration", "machine", "time",
-                                        "warnings"};
+                                        "warnings", "share"};
     std::string html = "<table id=\"records\" class=\"loading\">\n<thead><tr><th><span class=\"hidden-label\">pick</span></th>";
     const std::vector<std::string>& headings = report_headings();
     for (std::size_t i = 0; i < headings.size(); ++i)
@@ -158,6 +159,7 @@ std::string records_table(const std::vector<ReportedRecord>& records) {
              {&row.record, &row.median, &row.interval, &row.runs, &row.configuration, &row.machine, &row.measured})
             html += "<td>" + escaped(*cell) + "</td>";
         html += row.warnings.empty() ? "<td></td>" : "<td class=\"warn\">" + escaped(row.warnings) + "</td>";
+        html += "<td>" + row.share + "</td>";
         html += "</tr>\n";
     }
     return html + "</tbody>\n</table>\n";

@@ -9,7 +9,7 @@
   const S = data.strings, R = data.records;
   // The places in a record's array (page.cpp, record_data).
   const MEDIAN = 0, COMPLETE = 1, RUNS = 2, TIME = 3, CONFIGURATION = 4, MACHINE = 5, KEYS = 6, CONDITIONS = 7,
-        RATES = 8, STOPS = 9, WARNINGS = 10, LOW = 11, HIGH = 12;
+        RATES = 8, STOPS = 9, WARNINGS = 10, LOW = 11, HIGH = 12, SHARE = 13;
   // Rows rendered at once, and again at each "show more": each row put in
   // the table is laid out anew, some 0.3 ms a row in Chromium, and a sort
   // or a filter should take well under 200 ms.
@@ -48,6 +48,7 @@
     machine: i => S[R[i][MACHINE]],
     time: i => R[i][TIME],
     warnings: i => R[i][WARNINGS],
+    share: i => R[i][SHARE],
   };
   // Each heading's rising order, worked out once: the falling one is it
   // reversed, the records with nothing still last.

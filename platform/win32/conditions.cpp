@@ -4,11 +4,13 @@
 // they are missing, and the field is then null.
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "backend.h"
+#include "platform/shared/host_machine.h"
 
 namespace win32 {
 
@@ -73,6 +75,52 @@ Conditions screen_and_dpi(Conditions& window_system) {
     return dpi > 0 ? Conditions(dpi) : Conditions(nullptr);
 }
 
+// The X server Wine draws through, as its lock file names it: X servers
+// write their process id to /tmp/.X<display>-lock, and /proc names that
+// process ("Xvfb", "Xorg", or the compositor that runs an Xwayland). Read
+// through Wine's Z: drive, the host's /; null where any step fails.
+Conditions host_x_server(const std::string& display) {
+    const std::size_t colon = display.find(':');
+    if (colon == std::string::npos) return nullptr;
+    const std::size_t end = display.find_first_not_of("0123456789", colon + 1);
+    const std::string number = display.substr(colon + 1, end == std::string::npos ? end : end - colon - 1);
+    if (number.empty()) return nullptr;
+    char text[16] = "";
+    const HANDLE lock = CreateFileA(("Z:\\tmp\\.X" + number + "-lock").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (lock == INVALID_HANDLE_VALUE) return nullptr;
+    DWORD read = 0;
+    const BOOL ok = ReadFile(lock, text, sizeof text - 1, &read, nullptr);
+    CloseHandle(lock);
+    if (!ok) return nullptr;
+    const long pid = std::strtol(text, nullptr, 10);
+    if (pid <= 0) return nullptr;
+    const HANDLE comm = CreateFileA(("Z:\\proc\\" + std::to_string(pid) + "\\comm").c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (comm == INVALID_HANDLE_VALUE) return nullptr;
+    char name[64] = "";
+    const BOOL named = ReadFile(comm, name, sizeof name - 1, &read, nullptr);
+    CloseHandle(comm);
+    std::string process(name, named ? read : 0);
+    process.erase(process.find_last_not_of("\r\n ") + 1);
+    return process.empty() ? Conditions(nullptr) : Conditions(process);
+}
+
+// The host's display that Wine shows its windows on, from the environment
+// Wine passes on from Linux: X11 (DISPLAY) and its server, or Wayland.
+void host_display(Conditions& window_system) {
+    char value[256] = "";
+    const DWORD size = GetEnvironmentVariableA("DISPLAY", value, sizeof value);
+    if (size > 0 && size < sizeof value) {
+        window_system["host_display"] = "X11";
+        window_system["host_x_server"] = host_x_server(value);
+        return;
+    }
+    const DWORD wayland = GetEnvironmentVariableA("WAYLAND_DISPLAY", value, sizeof value);
+    window_system["host_display"] = wayland > 0 && wayland < sizeof value ? Conditions("Wayland") : Conditions(nullptr);
+    window_system["host_x_server"] = nullptr;
+}
+
 // Null where there is no desktop window manager (Windows XP, or dwmapi.dll
 // missing); it is always on from Windows 8.
 Conditions desktop_composition() {
@@ -115,10 +163,16 @@ void read_conditions(Conditions& window_system, Conditions& machine) {
     window_system["desktop_composition"] = desktop_composition();
 
     machine["cpu_model"] = cpu_model();
+    // Under Wine the machine is the Linux host's, read from its own files
+    // as the Linux build reads them; "os" is then the host's, and Windows's
+    // version stays the window system's.
+    if (wine) host_display(window_system);
+    const bool on_host = wine && read_host_machine(machine, "Z:");
+    if (on_host && machine["cpu_model"].is_null()) machine["cpu_model"] = cpu_model();
     SYSTEM_INFO system{};
     GetSystemInfo(&system);
     machine["cpu_count"] = system.dwNumberOfProcessors > 0 ? Conditions(system.dwNumberOfProcessors) : Conditions(nullptr);
-    machine["os"] = known ? Conditions("Windows " + number) : Conditions(nullptr);
+    if (!on_host) machine["os"] = known ? Conditions("Windows " + number) : Conditions(nullptr);
     // Under Wine the kernel is the host's, as Wine names it ("Linux
     // 6.1.0-18-amd64"); on Windows it is NT's, which has the system's number.
     using WineGetHostVersion = void(const char** system_name, const char** release);
