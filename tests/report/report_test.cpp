@@ -269,6 +269,18 @@ TEST_F(Report, RealRecordsOfEachWindowSystemStandOnThePageAndInTheExports) {
     EXPECT_EQ(matrix[1][3].substr(0, matrix[1][3].find(' ')), memory.printed_median);
     EXPECT_NE(matrix[1][1].find("(1.000)"), std::string::npos) << matrix[1][1];
     EXPECT_EQ(read_file(out + "/table.md").substr(0, 10), "| record |");
+    // The pictures stand in the page as it is written, before any script:
+    // one machine, a dot for each of its three configurations, and a cell
+    // of the heat map for each.
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = html.find(text); at != std::string::npos; at = html.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<svg class=\"dots\""), 1u);
+    EXPECT_EQ(count("<circle class=\"dot"), 3u);
+    EXPECT_EQ(count("<g class=\"cell\""), 3u);
+    EXPECT_NE(html.find("▲ "), std::string::npos) << "the Wayland record of 3 runs has no interval";
 }
 
 // The order of the command line and the spelling of a folder change
@@ -619,6 +631,14 @@ TEST_F(Report, AHistoryFlagsTheStepWhoseIntervalExcludesOne) {
     EXPECT_NE(html.find("<tr class=\"slower\"><td>2026-11-02T08:00:00Z</td><td>commit1</td>"), std::string::npos);
     EXPECT_EQ(steps[3][4].rfind("1.000 (", 0), 0u) << steps[3][4];
     EXPECT_EQ(steps[3][4].find("<strong>"), std::string::npos) << steps[3][4];
+    // The chart marks the one step and lists it with compare's interval.
+    std::size_t marked = 0;
+    for (std::size_t at = html.find("<circle class=\"slower\""); at != std::string::npos;
+         at = html.find("<circle class=\"slower\"", at + 1))
+        ++marked;
+    EXPECT_EQ(marked, 1u);
+    EXPECT_NE(html.find("<li class=\"slower\">2026-11-02T08:00:00Z, commit1: "), std::string::npos);
+    EXPECT_NE(html.find(ratio[1].str() + " slower than the record before</li>"), std::string::npos);
 }
 
 // Two hosts that say the same of themselves (one processor model, count
