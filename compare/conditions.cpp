@@ -125,6 +125,7 @@ bool is_compositor_process(const std::string& name) {
 struct XServerWords {
     bool xwayland;
     std::string server, compositor;  // "Xwayland 22.1.9", "sway 1.7"; "" where none is known
+    std::string compositor_name;     // "sway"
 };
 
 XServerWords x_server_words(const Field& ws) {
@@ -132,13 +133,13 @@ XServerWords x_server_words(const Field& ws) {
     const auto said = boolean_or_null(member(ws, "xwayland"));
     auto compositor = text_or_null(optional_member(ws, "compositor"));
     if (!compositor && process && is_compositor_process(*process)) compositor = process;
-    XServerWords w{(said && *said) || compositor.has_value(), "", ""};
+    XServerWords w{(said && *said) || compositor.has_value(), "", "", ""};
     const std::string version = x_server_version(text_or_null(member(ws, "server_vendor")),
                                                  integer_or_null(member(ws, "server_release")));
     w.server = w.xwayland ? "Xwayland" : process ? printable(*process, 30) : "an X server";
     if (!version.empty()) w.server += " " + version;
     if (w.xwayland && compositor) {
-        w.compositor = printable(*compositor, 30);
+        w.compositor = w.compositor_name = printable(*compositor, 30);
         if (const auto v = text_or_null(optional_member(ws, "compositor_version"))) w.compositor += " " + upstream_version(*v);
     }
     return w;
@@ -153,16 +154,13 @@ WindowSystemWords x11_words(const Field& ws) {
     if (x.xwayland) {
         // Under Xwayland the compositor manages the X windows as well.
         w.ran_on = x.server + (x.compositor.empty() ? "" : " under " + x.compositor);
-        const auto name = text_or_null(optional_member(ws, "compositor"));
-        w.column = "Xwayland" + (name ? " under " + printable(*name, 30)
-                                      : process && is_compositor_process(*process) ? " under " + printable(*process, 30)
-                                                                                   : std::string());
+        w.column = "Xwayland" + (x.compositor_name.empty() ? "" : " under " + x.compositor_name);
     } else {
         w.ran_on = x.server + (driver ? " (" + printable(*driver, 30) + ")" : "") + ", " +
                    (manager ? printable(*manager) : "no window manager");
         w.column = "X11 on " + (process ? printable(*process, 30) : std::string("an X server"));
     }
-    w.window_system = x.xwayland ? "X11 on Xwayland" : "X11 on " + (process ? printable(*process, 30) : std::string("an X server"));
+    w.window_system = x.xwayland ? "X11 on Xwayland" : w.column;
     const auto vendor = text_or_null(member(ws, "server_vendor"));
     const auto release = integer_or_null(member(ws, "server_release"));
     w.x_server = or_unknown(vendor) + ", release " + whole(release);
