@@ -202,8 +202,10 @@ WindowSystemWords win32_words(const Field& ws) {
     const auto host = text_or_null(optional_member(ws, "host_display"));
     const auto x_server = text_or_null(optional_member(ws, "host_x_server"));
     if (host) w.host_display = printable(*host, 10) + (x_server ? " (" + printable(*x_server, 30) + ")" : "");
-    w.ran_on = wine ? "Win32 on Wine " + printable(*wine, 30) + (host ? " on " + w.host_display : "")
-                    : "Win32 on Windows " + or_unknown(version);
+    const auto bits = integer_or_null(optional_member(ws, "program_bits"));
+    const std::string program = bits && *bits == 64 ? "Win32 (64-bit)" : "Win32";
+    w.ran_on = wine ? program + " on Wine " + printable(*wine, 30) + (host ? " on " + w.host_display : "")
+                    : program + " on Windows " + or_unknown(version);
     w.column = wine ? "Win32 on Wine" : "Win32 on Windows";
     w.window_system = "Win32";
     w.windows = or_unknown(version) + ", build " + whole(build);

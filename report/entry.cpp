@@ -160,6 +160,7 @@ ReportedRecord reported_record(const Json& json, const std::string& path) {
     window_system_keys(member(conditions, "window_system"), r);
     machine_keys(member(conditions, "machine"), r);
     r.column = r.compared.column;
+    r.floor = !optional_member(program, "client").value.is_null();
     r.configuration = r.compared.ran_on;
     r.warnings = soundness_warnings(json);
     return r;

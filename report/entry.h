@@ -33,6 +33,9 @@ struct ReportedRecord {
     // else that of the one machine its machine's words name (machines.h).
     std::optional<double> share_of_ceiling;
     std::vector<std::string> warnings;
+    // A record the bench wrote of a floor's runs (its program's "client"):
+    // in the pictures and tables, not in the machine x window system matrix.
+    bool floor = false;
 };
 
 // The record of `json` read from `path`; throws NotARecord.

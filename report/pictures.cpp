@@ -182,19 +182,20 @@ std::string matrix_heat_map(const std::vector<ReportedRecord>& records, const Ma
     std::map<std::string, std::size_t> counts;
     for (std::size_t i = 0; i < records.size(); ++i) {
         ++counts[records[i].machine];
-        if (measured_median(records[i].compared)) cell_records[{records[i].machine, records[i].column}].push_back(i);
+        if (measured_median(records[i].compared) && !records[i].floor)
+            cell_records[{records[i].machine, records[i].column}].push_back(i);
     }
     std::size_t left_out = 0;
     std::vector<std::string> machines = pictured_machines(counts, left_out);
     std::sort(machines.begin(), machines.end());
-    const double left = 440, column = 170, row = 48, top = 34;
+    const double left = 440, column = 134, row = 48, top = 34;
     const double width = left + column * m.columns.size(), height = top + row * machines.size();
     std::string svg = "<svg id=\"heat-map\" width=\"" + px(width) + "\" height=\"" + px(height) + "\" viewBox=\"0 0 " +
                       px(width) + " " + px(height) + "\" role=\"img\" aria-label=\"each machine's window systems, "
                       "as ratios to the column chosen\">";
     for (std::size_t c = 0; c < m.columns.size(); ++c)
         svg += "<text class=\"label\" x=\"" + px(left + column * c + column / 2) + "\" y=\"20\" text-anchor=\"middle\">" +
-               html_escaped(cut(m.columns[c], 28)) + "<title>" + html_escaped(m.columns[c]) + "</title></text>";
+               html_escaped(cut(m.columns[c], 22)) + "<title>" + html_escaped(m.columns[c]) + "</title></text>";
     for (std::size_t k = 0; k < machines.size(); ++k) {
         const std::size_t r = std::find(m.machines.begin(), m.machines.end(), machines[k]) - m.machines.begin();
         if (r == m.machines.size()) continue;

@@ -78,7 +78,8 @@ Conditions screen_and_dpi(Conditions& window_system) {
 // The X server Wine draws through, as its lock file names it: X servers
 // write their process id to /tmp/.X<display>-lock, and /proc names that
 // process ("Xvfb", "Xorg", or the compositor that runs an Xwayland). Read
-// through Wine's Z: drive, the host's /; null where any step fails.
+// through Wine's Z: drive, the host's /; null where any step fails, and
+// where the server wrote no lock file (one started with -displayfd).
 Conditions host_x_server(const std::string& display) {
     const std::size_t colon = display.find(':');
     if (colon == std::string::npos) return nullptr;
@@ -159,6 +160,8 @@ void read_conditions(Conditions& window_system, Conditions& machine) {
     const char* wine = wine_version ? wine_version() : nullptr;
     window_system["wine_version"] = wine ? Conditions(wine) : Conditions(nullptr);
 
+    // The same source builds for 32-bit and 64-bit Windows: which ran.
+    window_system["program_bits"] = static_cast<int>(sizeof(void*) * 8);
     window_system["dpi"] = screen_and_dpi(window_system);
     window_system["desktop_composition"] = desktop_composition();
 

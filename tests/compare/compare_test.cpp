@@ -415,6 +415,26 @@ TEST_F(Compare, NamesEachConfigurationAsItsUsersKnowIt) {
          },
          "Xorg 1.20.11 (modesetting), Openbox"},
         {"a server of another vendor", [](Json& ws) { ws["server_vendor"] = "Someone Else"; }, "Xvfb, Openbox"},
+        {"the 64-bit build under Wine on an Xvfb",
+         [](Json& ws) {
+             ws = {{"name", "Win32"}, {"windows_version", "6.1 Service Pack 1"}, {"windows_build", 7601},
+                   {"wine_version", "8.0"}, {"screen", nullptr}, {"dpi", 96}, {"desktop_composition", false},
+                   {"program_bits", 64}, {"host_display", "X11"}, {"host_x_server", "Xvfb"}};
+         },
+         "Win32 (64-bit) on Wine 8.0 on X11 (Xvfb)"},
+        {"a browser that names itself",
+         [](Json& ws) {
+             ws = {{"name", "browser"}, {"user_agent", "Mozilla/5.0 (X11; Linux x86_64) HeadlessChrome/156.0.0.0"},
+                   {"device_pixel_ratio", 1}, {"visible", true}, {"browser_name", "Chromium"},
+                   {"browser_version", "156.0.0.0"}};
+         },
+         "browser: Chromium 156.0.0.0"},
+        {"a browser's record from before its name",
+         [](Json& ws) {
+             ws = {{"name", "browser"}, {"user_agent", "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Firefox/128.0"},
+                   {"device_pixel_ratio", 1}, {"visible", true}};
+         },
+         "browser: Firefox 128"},
     };
     std::vector<std::string> files;
     for (const Case& c : cases)
@@ -432,7 +452,7 @@ TEST_F(Compare, NamesEachConfigurationAsItsUsersKnowIt) {
     const auto floor = row_of(o.out, files.back());
     ASSERT_EQ(floor.size(), 6u) << o.out;
     EXPECT_EQ(floor[1], "Xvfb 21.1.7, Openbox [floor: xlib_floor]");
-    for (const char* record : {"1.json", "3.json"}) {
+    for (const char* record : {"1.json", "3.json", "5.json", "6.json"}) {
         const std::string path = records().dir + "/" + record;
         EXPECT_EQ(record_problems(path), "") << "the schema holds the new fields";
     }
