@@ -225,6 +225,8 @@ WindowSystemWords web_words(const Field& ws) {
     const std::string from_agent = browser_name(agent);  // "Chrome 120"
     w.column = "browser: " + (name ? printable(*name, 30) : from_agent.substr(0, from_agent.find(' ')));
     w.ran_on = name ? w.column + (version ? " " + printable(*version, 20) : "") : "browser: " + from_agent;
+    // A tab behind another is throttled: another configuration.
+    if (const auto visible = boolean_or_null(member(ws, "visible")); visible && !*visible) w.ran_on += ", page hidden";
     w.window_system = "browser";
     w.browser = or_unknown(agent);
     w.pixel_ratio = decimal(number_or_null(member(ws, "device_pixel_ratio")), 2);

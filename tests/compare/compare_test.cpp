@@ -432,9 +432,9 @@ TEST_F(Compare, NamesEachConfigurationAsItsUsersKnowIt) {
         {"a browser's record from before its name",
          [](Json& ws) {
              ws = {{"name", "browser"}, {"user_agent", "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Firefox/128.0"},
-                   {"device_pixel_ratio", 1}, {"visible", true}};
+                   {"device_pixel_ratio", 1}, {"visible", false}};
          },
-         "browser: Firefox 128"},
+         "browser: Firefox 128, page hidden"},
     };
     std::vector<std::string> files;
     for (const Case& c : cases)
