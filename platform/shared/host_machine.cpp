@@ -3,8 +3,6 @@
 // name, is the processor's own answer (CPUID), on x86 alone.
 #include "host_machine.h"
 
-#include <fstream>
-
 #include <nlohmann/json.hpp>
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -15,13 +13,27 @@
 
 namespace {
 
-// The value of the first line of `path` that starts with `key` and a
+// The lines of a file's text.
+struct Lines {
+    const std::string& text;
+    std::size_t at = 0;
+    bool next(std::string& line) {
+        if (at >= text.size()) return false;
+        const std::size_t end = text.find('\n', at);
+        line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        return true;
+    }
+};
+
+// The value of the first line of `text` that starts with `key` and a
 // separator (`:` in /proc/cpuinfo, `=` in os-release), trimmed of blanks
 // and quotes; null when there is none.
-Conditions first_value(const std::string& path, const std::string& key, char separator) {
-    std::ifstream file(path);
+Conditions first_value(const std::optional<std::string>& text, const std::string& key, char separator) {
+    if (!text) return nullptr;
+    Lines lines{*text};
     std::string line;
-    while (std::getline(file, line)) {
+    while (lines.next(line)) {
         if (line.compare(0, key.size(), key) != 0) continue;
         const std::size_t at = line.find(separator, key.size());
         if (at == std::string::npos || line.find_first_not_of(" \t", key.size()) != at) continue;
@@ -33,43 +45,52 @@ Conditions first_value(const std::string& path, const std::string& key, char sep
     return nullptr;
 }
 
-// The first line of a small file (sysfs), trimmed; null where it is
-// missing or empty.
-Conditions first_line(const std::string& path) {
-    std::ifstream file(path);
-    std::string line;
-    if (!std::getline(file, line)) return nullptr;
+// The first line of a small file's text (sysfs), trimmed; null where it
+// is missing or empty.
+Conditions first_line(const std::optional<std::string>& text) {
+    if (!text) return nullptr;
+    const std::string line = text->substr(0, text->find('\n'));
     const std::size_t end = line.find_last_not_of(" \t\r");
     return end == std::string::npos ? Conditions(nullptr) : Conditions(line.substr(0, end + 1));
 }
 
-// A number of /proc/cpuinfo: decimal on x86 ("cpu family : 25"), hex on
-// ARM ("CPU part : 0xd0c").
+// A whole number: decimal on x86 ("cpu family : 25"), hex on ARM ("CPU
+// part : 0xd0c"); `used` is how many characters it took.
+std::optional<long long> number_of(const std::string& text, std::size_t& used) {
+    const bool hex = text.compare(0, 2, "0x") == 0;
+    std::size_t at = hex ? 2 : 0;
+    long long value = 0;
+    const std::size_t first = at;
+    for (; at < text.size() && at - first < 15; ++at) {
+        const char c = text[at];
+        const int digit = c >= '0' && c <= '9'                 ? c - '0'
+                          : hex && c >= 'a' && c <= 'f'          ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F'          ? c - 'A' + 10
+                                                                 : -1;
+        if (digit < 0) break;
+        value = value * (hex ? 16 : 10) + digit;
+    }
+    used = at;
+    return at > first ? std::optional<long long>(value) : std::nullopt;
+}
+
 Conditions whole_number(const Conditions& text) {
     if (!text.is_string()) return nullptr;
-    try {
-        std::size_t used = 0;
-        const long long value = std::stoll(text.get<std::string>(), &used, 0);
-        return used == text.get<std::string>().size() && value >= 0 ? Conditions(value) : Conditions(nullptr);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    const std::string digits = text.get<std::string>();
+    std::size_t used = 0;
+    const auto value = number_of(digits, used);
+    return value && used == digits.size() ? Conditions(*value) : Conditions(nullptr);
 }
 
 // MemTotal of /proc/meminfo, which counts in kibibytes ("kB").
-Conditions memory_bytes(const std::string& root) {
-    const Conditions total = first_value(root + "/proc/meminfo", "MemTotal", ':');
+Conditions memory_bytes(const std::optional<std::string>& meminfo) {
+    const Conditions total = first_value(meminfo, "MemTotal", ':');
     if (!total.is_string()) return nullptr;
     const std::string text = total.get<std::string>();
     std::size_t digits = 0;
-    long long kib = 0;
-    try {
-        kib = std::stoll(text, &digits);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    if (kib <= 0 || text.substr(digits).find("kB") == std::string::npos) return nullptr;
-    return kib * 1024;
+    const auto kib = number_of(text, digits);
+    if (!kib || *kib <= 0 || text.substr(digits).find("kB") == std::string::npos) return nullptr;
+    return *kib * 1024;
 }
 
 // The hypervisor's own name for itself, CPUID leaf 0x40000000 (as
@@ -99,8 +120,8 @@ Conditions hypervisor_by_cpuid() {
 
 }  // namespace
 
-bool read_host_machine(Conditions& machine, const std::string& root) {
-    const std::string cpuinfo = root + "/proc/cpuinfo";
+bool read_host_machine(Conditions& machine, const std::string& root, ReadTextFile* read) {
+    const std::optional<std::string> cpuinfo = read(root + "/proc/cpuinfo");
     // x86 says "model name"; many ARM kernels say only "Hardware" or "Model".
     Conditions cpu = first_value(cpuinfo, "model name", ':');
     if (cpu.is_null()) cpu = first_value(cpuinfo, "Model", ':');
@@ -115,19 +136,19 @@ bool read_host_machine(Conditions& machine, const std::string& root) {
     // kernels have no such flag, and then it is not known.
     const Conditions flags = first_value(cpuinfo, "flags", ':');
     Conditions name = hypervisor_by_cpuid();
-    if (name.is_null()) name = first_line(root + "/sys/hypervisor/type");
+    if (name.is_null()) name = first_line(read(root + "/sys/hypervisor/type"));
     if (flags.is_string()) {
         std::string words = flags.get<std::string>();
         words.insert(words.begin(), ' ');
         words.push_back(' ');
         machine["virtual_machine"] = words.find(" hypervisor ") != std::string::npos;
-    }
-    else
+    } else {
         machine["virtual_machine"] = name.is_string() ? Conditions(true) : Conditions(nullptr);
+    }
     machine["hypervisor"] = name;
-    Conditions os = first_value(root + "/etc/os-release", "PRETTY_NAME", '=');
-    if (os.is_null()) os = first_value(root + "/usr/lib/os-release", "PRETTY_NAME", '=');
+    Conditions os = first_value(read(root + "/etc/os-release"), "PRETTY_NAME", '=');
+    if (os.is_null()) os = first_value(read(root + "/usr/lib/os-release"), "PRETTY_NAME", '=');
     machine["os"] = os;
-    machine["memory_bytes"] = memory_bytes(root);
-    return std::ifstream(cpuinfo).good();
+    machine["memory_bytes"] = memory_bytes(read(root + "/proc/meminfo"));
+    return cpuinfo.has_value();
 }

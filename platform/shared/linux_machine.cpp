@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -78,10 +79,19 @@ Conditions gpus() try {
     return nullptr;
 }
 
+// A file's text as the host's files are read (host_machine.h).
+std::optional<std::string> text_of_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 }  // namespace
 
 void read_linux_machine(Conditions& machine) {
-    read_host_machine(machine, "");
+    read_host_machine(machine, "", text_of_file);
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     machine["cpu_count"] = online > 0 ? Conditions(online) : Conditions(nullptr);
     utsname names{};

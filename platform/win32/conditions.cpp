@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -75,6 +76,29 @@ Conditions screen_and_dpi(Conditions& window_system) {
     return dpi > 0 ? Conditions(dpi) : Conditions(nullptr);
 }
 
+// A small file's whole text through Win32 alone (host_machine.h); none
+// where it cannot be opened or read.
+std::optional<std::string> text_of_file(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    DWORD read = 0;
+    bool failed = false;
+    // /proc's files say they are empty: read until a read gives nothing.
+    while (text.size() < (1u << 20)) {
+        if (!ReadFile(file, chunk, sizeof chunk, &read, nullptr)) {
+            failed = true;
+            break;
+        }
+        if (read == 0) break;
+        text.append(chunk, read);
+    }
+    CloseHandle(file);
+    return failed ? std::nullopt : std::optional<std::string>(text);
+}
+
 // The X server Wine draws through, as its lock file names it: X servers
 // write their process id to /tmp/.X<display>-lock, and /proc names that
 // process ("Xvfb", "Xorg", or the compositor that runs an Xwayland). Read
@@ -86,23 +110,12 @@ Conditions host_x_server(const std::string& display) {
     const std::size_t end = display.find_first_not_of("0123456789", colon + 1);
     const std::string number = display.substr(colon + 1, end == std::string::npos ? end : end - colon - 1);
     if (number.empty()) return nullptr;
-    char text[16] = "";
-    const HANDLE lock = CreateFileA(("Z:\\tmp\\.X" + number + "-lock").c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-    if (lock == INVALID_HANDLE_VALUE) return nullptr;
-    DWORD read = 0;
-    const BOOL ok = ReadFile(lock, text, sizeof text - 1, &read, nullptr);
-    CloseHandle(lock);
-    if (!ok) return nullptr;
-    const long pid = std::strtol(text, nullptr, 10);
+    const auto lock = text_of_file("Z:\\tmp\\.X" + number + "-lock");
+    const long pid = lock ? std::strtol(lock->c_str(), nullptr, 10) : 0;
     if (pid <= 0) return nullptr;
-    const HANDLE comm = CreateFileA(("Z:\\proc\\" + std::to_string(pid) + "\\comm").c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (comm == INVALID_HANDLE_VALUE) return nullptr;
-    char name[64] = "";
-    const BOOL named = ReadFile(comm, name, sizeof name - 1, &read, nullptr);
-    CloseHandle(comm);
-    std::string process(name, named ? read : 0);
+    const auto comm = text_of_file("Z:\\proc\\" + std::to_string(pid) + "\\comm");
+    if (!comm) return nullptr;
+    std::string process = *comm;
     process.erase(process.find_last_not_of("\r\n ") + 1);
     return process.empty() ? Conditions(nullptr) : Conditions(process);
 }
@@ -170,7 +183,7 @@ void read_conditions(Conditions& window_system, Conditions& machine) {
     // as the Linux build reads them; "os" is then the host's, and Windows's
     // version stays the window system's.
     if (wine) host_display(window_system);
-    const bool on_host = wine && read_host_machine(machine, "Z:");
+    const bool on_host = wine && read_host_machine(machine, "Z:", text_of_file);
     if (on_host && machine["cpu_model"].is_null()) machine["cpu_model"] = cpu_model();
     SYSTEM_INFO system{};
     GetSystemInfo(&system);
