@@ -113,6 +113,22 @@ before(async () => {
   assert.match(compareRatios[0], /^0\.800 \(/, compared.stdout);
   assert.match(compareRatios[1], /^[0-9.]+ \([0-9.]+ to [0-9.]+\)$/, compared.stdout);
 
+  // Three days of one machine whose runs lie within a percent of their
+  // medians, the second a fifth slower: a step the bootstrap marks
+  // whatever the real runs' spread.
+  const steps = join(dir, 'steps');
+  for (const [day, factor] of [[1, 1], [2, 0.8], [3, 0.8]]) {
+    const r = structuredClone(base.x11), median = base.x11.summary.median * factor;
+    r.runs = r.runs.map((run, k) => ({ ...run, rate: median * [0.99, 1, 1.01, 0.995, 1.005, 1][k % 6], complete: true,
+                                       frames_drawn: 50001, stop_frame: null, reason: null }));
+    Object.assign(r.summary, { runs: r.runs.length, complete_runs: r.runs.length, median, lowest: median * 0.99,
+                               highest: median * 1.01, interval: null, interval_note: 'a test' });
+    r.conditions.time_utc = `2031-02-0${day}T10:00:00Z`;
+    r.program.commit = `day${day}`;
+    await writeRecord(join(steps, `day${day}.json`), r);
+  }
+  pages.steps = await report([steps], join(dir, 'steps.html'));
+
   // The page with its script changed by one character: not the script
   // the policy allows.
   const html = await readFile(join(dir, 'small.html'), 'utf8');
@@ -245,7 +261,7 @@ function pageTests(browserName, launch) {
       await page.close();
     });
 
-    test('the pictures: a dot a configuration and machine, the heat map recoloured, the marked steps listed; no request', async () => {
+    test('the pictures: a dot a configuration and machine, the heat map recoloured; no request', async () => {
       const { page, seen } = await newTab(browser);
       const requests = [];
       page.on('request', request => requests.push(request.url()));
@@ -273,16 +289,22 @@ function pageTests(browserName, launch) {
                 JSON.stringify(second));
       const moved = second.find(cell => cell.c === '0' && first.some(f => f.c === '1'));
       assert.ok(moved && moved.ratio !== '1.000' && moved.fill !== '#ffffff', JSON.stringify(second));
-      // Each marked step of the histories' table is a dot on its chart and
-      // a line under it.
+      assert.deepEqual(seen.errors, []);
+      await page.close();
+    });
+
+    test('a history\'s chart marks and lists the steps its table marks', async () => {
+      const { page, seen } = await newTab(browser);
+      await page.goto(pages.steps);
       const steps = await page.evaluate(() => ({
         table: document.querySelectorAll('#histories tr.faster, #histories tr.slower').length,
         dots: document.querySelectorAll('svg.history circle.faster, svg.history circle.slower').length,
         listed: document.querySelectorAll('#history-pictures ul.steps li').length,
         bands: document.querySelectorAll('svg.history polygon.band').length,
       }));
-      assert.ok(steps.table > 0, 'the two days a fifth apart are a marked step');
-      assert.deepEqual(steps, { table: steps.table, dots: steps.table, listed: steps.table, bands: 1 });
+      assert.deepEqual(steps, { table: 1, dots: 1, listed: 1, bands: 1 });
+      assert.match(await page.$eval('#history-pictures ul.steps li', li => li.textContent),
+                   /^2031-02-02T10:00:00Z, day2: .* slower than the record before$/);
       assert.deepEqual(seen.errors, []);
       await page.close();
     });
