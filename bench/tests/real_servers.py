@@ -86,6 +86,12 @@ class ReducedRun(unittest.TestCase):
                     self.assertEqual(recorded["summary"]["runs"], len(runs))
                     self.assertEqual(recorded["program"].get("client"), None if case == "program" else
                                      {"x11": "xlib_floor", "wayland": "wayland_floor"}[recorded["program"]["build"]])
+                    # GNOME's Xwayland (22.1.9 has no XWAYLAND extension) known as
+                    # one, run by mutter; Xvfb not.
+                    if recorded["program"]["build"] == "x11":
+                        server = recorded["conditions"]["window_system"]
+                        self.assertEqual((server["xwayland"], server["compositor"]),
+                                         (True, "mutter") if key == "gnome-xwayland" else (False, None), server)
                     for run, kept in zip(runs, recorded["runs"]):
                         if run["complete"]:
                             self.assertTrue(kept["complete"], kept)
