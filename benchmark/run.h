@@ -16,7 +16,9 @@
 #include "frames.h"
 #include "platform/outcome.h"
 #include "platform/window_system.h"
+#include "platform/window_systems.h"
 #include "record/whole_file.h"
+#include "result.h"
 #include "results.h"
 #include "run_state.h"
 #include "summary.h"
@@ -53,13 +55,40 @@ template <const WindowSystem& ws>
     std::exit(status);  // every backend's end_platform ends the process; this only tells the compiler
 }
 
+// The workload's frames drawn once on `m`, a window system with no screen,
+// untimed by the run: its rate is the machine's ceiling. Its windows are
+// its own buffers, apart from the run's.
+template <const WindowSystem& m>
+Conditions ceiling_on() {
+    m.start_platform();
+    m.open_window(0, 0, 0, workload::width, workload::height, "", WindowStyle::popup_centred);
+    std::int32_t start = 0, end = 0;
+    m.read_ticks(start);
+    run_frames<m>();
+    m.read_ticks(end);
+    m.close_window(0);
+    const double ms = elapsed_ms(start, end);
+    return {{"rate", ms > 0 ? Conditions(frame_rate(start, end)) : Conditions(nullptr)}, {"elapsed_ms", ms}};
+}
+
+// The machine's ceiling for the record, where this build has a window
+// system with no screen (memory); null where it has none. Measured before
+// the first run, outside every timed span; the result lines never show it.
+inline Conditions measure_ceiling() {
+    const std::size_t ceiling = ceiling_candidate();
+    std::string why;
+    if (ceiling == candidate_count || candidates[ceiling].probe(why) != Probed::ready) return nullptr;
+    return on_window_system(ceiling, []<const WindowSystem& m>() { return ceiling_on<m>(); });
+}
+
 // The record of the runs, with the conditions read from the system now,
-// once the runs are over.
+// once the runs are over, and the machine's ceiling where it was measured.
 template <const WindowSystem& ws>
-std::string record_of(const std::vector<RunResult>& runs, const Summary& summary) {
+std::string record_of(const std::vector<RunResult>& runs, const Summary& summary, const Conditions& ceiling) {
     Conditions window_system = {{"name", ws.name.text}};
     Conditions machine = Conditions::object();
     ws.read_conditions(window_system, machine);
+    if (!ceiling.is_null()) machine["ceiling"] = ceiling;
     return record_text(runs, summary, ws, window_system, machine);
 }
 
@@ -69,6 +98,8 @@ template <const WindowSystem& ws>
     runs.reserve(options.runs);
 
     ws.start_platform();
+    // Where the machine stands, for the record alone, before any run.
+    const Conditions ceiling = options.record_path.empty() ? Conditions(nullptr) : measure_ceiling();
     for (int run = 0; run < options.runs; ++run) {
         begin_run();
         ws.open_window(0, 0, 0, workload::width, workload::height, "Vindarel", WindowStyle::popup_centred);
@@ -88,7 +119,7 @@ template <const WindowSystem& ws>
     bool recorded = true;
     if (!options.record_path.empty()) {
         std::string error;
-        recorded = write_whole_file(options.record_path, record_of<ws>(runs, summary), error);
+        recorded = write_whole_file(options.record_path, record_of<ws>(runs, summary, ceiling), error);
         if (!recorded)
             ws.write_error(("boxbench: the record could not be written to \"" + options.record_path + "\": " + error).c_str());
     }

@@ -58,6 +58,10 @@ inline constexpr std::size_t candidate_count = sizeof candidates / sizeof candid
 // records why it has nothing.
 std::size_t pick_window_system(const std::string& named, std::string& why);
 
+// The candidate that draws with no screen at all (memory), whose rate is
+// the machine's ceiling; candidate_count in a build without one.
+std::size_t ceiling_candidate();
+
 // The candidates' names in the order tried, "wayland, x11, memory".
 std::string window_system_names();
 

@@ -13,6 +13,7 @@ import csv
 import io
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -24,6 +25,12 @@ sys.path.insert(0, str(SOURCE))
 from bench import rates  # noqa: E402
 
 RESULT = "avg-FPS =  50000.0 FPS"
+
+
+def filter_choices(page, key):
+    """The values the report page's filter of `key` offers, "any" aside."""
+    form = re.search(rf'<label>{re.escape(key)} <select data-key="[0-9]+">(.*?)</select>', page)
+    return re.findall(r'<option value="[0-9]+">([^<]*)</option>', form.group(1)) if form else None
 SECONDS = 60
 
 
@@ -76,8 +83,13 @@ class SixthBackend(unittest.TestCase):
         self.assertEqual(reported.returncode, 0, reported.stderr)
         with open(self.path("table.csv"), newline="") as f:
             configurations = {row["record"]: row["configuration"] for row in csv.DictReader(io.StringIO(f.read()))}
-        self.assertEqual(configurations, {"shows.json": "nothing on unknown, unknown (null build)",
-                                          "hidden.json": "nothing (null build)"})
+        self.assertEqual(configurations, {"shows.json": "nothing", "hidden.json": "nothing"})
+        # The page's filters: what the backend has is unknown, what it has not does not apply.
+        with open(self.path("page.html")) as f:
+            page = f.read()
+        for key in ("server or compositor", "its version", "window manager"):
+            with self.subTest(key=key):
+                self.assertEqual(filter_choices(page, key), ["-", "unknown"])
 
         self.assertEqual(rates.judge_record(self.path("shows.json")), (50000.0, True, ""))
 
