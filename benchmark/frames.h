@@ -27,10 +27,17 @@ inline void draw_frame() {
 
 // Seeds the generator and draws the workload's boxes (workload/workload.h)
 // on window 0, one per frame, or only the first `count` of them. The
-// window must already be open. Never inlined, so that callgrind and perf
-// find the loop by its name (bench/callgrind.py).
+// window must already be open.
 template <const WindowSystem& ws>
-[[gnu::noinline]] void run_frames(std::int32_t count = workload::boxes) {
+inline void draw_workload(std::int32_t count) {
     seed_random(workload::seed);
     for (frame_index = 0; frame_index < count; ++frame_index) draw_frame<ws>();
+}
+
+// The same, as the run's timed part: never inlined, so that callgrind and
+// perf find the run's loop by its name (bench/callgrind.py), and only it,
+// not the untimed drawing of the machine's ceiling (run.h).
+template <const WindowSystem& ws>
+[[gnu::noinline]] void run_frames(std::int32_t count = workload::boxes) {
+    draw_workload<ws>(count);
 }

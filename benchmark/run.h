@@ -64,7 +64,7 @@ Conditions ceiling_on() {
     m.open_window(0, 0, 0, workload::width, workload::height, "", WindowStyle::popup_centred);
     std::int32_t start = 0, end = 0;
     m.read_ticks(start);
-    run_frames<m>();
+    draw_workload<m>(workload::boxes);
     m.read_ticks(end);
     m.close_window(0);
     const double ms = elapsed_ms(start, end);
