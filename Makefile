@@ -54,14 +54,14 @@ deps:
 # The window managers and compositors of the desktop matrix, and the
 # browsers that open boxbench report's page, for the tests.
 test-deps: deps
-	scripts/install-deps.sh desktops browsers
+	scripts/install-deps.sh desktops browsers pts
 
 # What all four groups of `make test` need, in one apt run: each run of apt
 # pays again for the package lists, dpkg's start and its triggers (the
 # manual pages' index among them). A group whose packages this could not
 # install tries again on its own, so that the others still run.
 all-test-deps:
-	scripts/install-deps.sh x11 wayland desktops browsers windows web deb
+	scripts/install-deps.sh x11 wayland desktops browsers windows web deb pts
 	scripts/i386-binaries.sh
 
 # The native build: the program (X11 and Wayland in one binary), its tests,
@@ -178,7 +178,7 @@ VERSION = ${shell sed -n 's/^project(boxbench VERSION \([0-9.]*\).*/\1/p' CMakeL
 DEB_SOURCE = $(DEB_BUILD)/boxbench-$(VERSION)
 
 deb-deps:
-	scripts/install-deps.sh deb
+	scripts/install-deps.sh deb pts
 
 deb: deb-deps
 	@changelog=$$(dpkg-parsechangelog -S Version); [ "$$changelog" = "$(VERSION)-1" ] || \
