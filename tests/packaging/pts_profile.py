@@ -18,11 +18,12 @@ in-memory window system, the entry chosen by its name. The wrapper
 install.sh writes passes the program's exit status on: 3 with no display,
 2 for a window system named that cannot start.
 
-The server is killed at a point the test knows: boxbench talks to it
-through a relay of the test's own, which, for the last trial, stops
-passing the program's requests on once it has passed more than the
-start-up sends, so that the program is held in its frames, its socket
-full, while the server is killed; then the relay closes its connection.
+The server is killed at a point the test knows: the boxbench on PATH is
+the program behind a script that counts the trials, and the last one
+talks to the X server through a relay of the test's own, which stops
+passing its requests on once it has passed more than the start-up sends,
+so that the program is held in its frames, its socket full, while the
+server is killed; then the relay closes its connection.
 
 usage: tests/packaging/pts_profile.py BOXBENCH     (registered in CTest)
 """
@@ -52,6 +53,17 @@ MEDIAN_LINE = re.compile(r"^median: avg-FPS =  ([0-9]+\.[0-9]) FPS; ", re.M)
 HELD_AFTER_BYTES = 256 * 1024
 STOPPED_LINE = (r"boxbench: drawing stopped at frame [0-9]+ of 50001: connection to the X server lost; "
                 r"the rate above is not a measurement")
+
+TRIALS = 6  # two entries, three trials each
+# The boxbench on PATH: the program, the last trial shown the relay's
+# display instead of the server's.
+COUNTING_PROGRAM = """#!/bin/sh
+case "$1" in --version) exec {program} "$@" ;; esac
+trials=$(($(cat {counter} 2>/dev/null || echo 0) + 1))
+echo $trials > {counter}
+[ $trials = {last} ] && DISPLAY=$(cat {relay}) && export DISPLAY
+exec {program} "$@"
+"""
 
 # Starts a private Xvfb with openbox (scripts/private-display.sh), says
 # "DISPLAY SERVER_PID" and keeps them until its standard input closes.
@@ -90,12 +102,12 @@ class PrivateDisplay:
 
 class XRelay:
     """A display of its own (:N) whose clients are passed on to another's
-    socket; armed, it holds the next connection that sends more than
+    socket; it holds the first connection that sends more than
     HELD_AFTER_BYTES: it stops reading from it and says so (`held`)."""
 
     def __init__(self, target):
         self.target = f"/tmp/.X11-unix/X{target.removeprefix(':').split('.')[0]}"
-        self.armed, self.held, self.closing = threading.Event(), threading.Event(), threading.Event()
+        self.held, self.closing = threading.Event(), threading.Event()
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         for number in range(700, 800):
             # The lock file is what X servers look at to pick a number.
@@ -139,7 +151,7 @@ class XRelay:
             while data := source.recv(65536):
                 sink.sendall(data)
                 passed += len(data)
-                if from_client and passed > HELD_AFTER_BYTES and self.armed.is_set() and not self.held.is_set():
+                if from_client and passed > HELD_AFTER_BYTES and not self.held.is_set():
                     self.client = source
                     self.held.set()
                     self.closing.wait(300)
@@ -194,7 +206,8 @@ def prepare(state):
     # copied as make deb copies it (the committed files as they are in the
     # work tree), both where an unprivileged user can read them.
     (state.work / "bin").mkdir()
-    shutil.copy2(state.binary, state.work / "bin" / "boxbench")
+    (state.work / "program").mkdir()
+    shutil.copy2(state.binary, state.work / "program" / "boxbench")
     listed = subprocess.run(["git", "-C", str(SOURCE), "ls-files", "-z"], stdout=subprocess.PIPE)
     if listed.returncode != 0:
         raise Failed("git ls-files: the source is copied from the checkout's committed files")
@@ -203,8 +216,13 @@ def prepare(state):
             (state.work / "source" / name).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(SOURCE / name, state.work / "source" / name)
     state.path = f"{state.work / 'bin'}{os.pathsep}{os.environ['PATH']}"
+    state.counter = state.work / "bin" / "trials"
+    program = state.work / "bin" / "boxbench"
+    program.write_text(COUNTING_PROGRAM.format(program=state.work / "program" / "boxbench", counter=state.counter,
+                                               last=TRIALS, relay=state.work / "relay"))
+    program.chmod(0o755)
     state.home = PtsHome(state.work / "on-path", state.user)
-    give(state.user, state.work / "bin", state.work / "source")
+    give(state.user, state.work / "bin", state.work / "program", state.work / "source")
     if not (PTS / "phoronix-test-suite").is_file():
         raise Failed(f"no Phoronix Test Suite at {PTS} (the checkout's ../shared/pts)")
     print(f"ok: PTS at {PTS}, run as {state.user.pw_name}; the program and the source copied for it")
@@ -244,35 +262,34 @@ def install_with_boxbench_on_path(state):
 
 def benchmark_both_entries(state):
     """Both entries, three trials each; the last trial's server killed in
-    its frames once PTS says it started."""
+    its frames."""
     with PrivateDisplay() as display:
         relay = XRelay(display.name)
         try:
+            state.counter.unlink(missing_ok=True)
+            (state.work / "relay").write_text(relay.name)
             run_pts = state.home.start(900, "batch-benchmark", state.home.name, PATH=state.path,
-                                       DISPLAY=relay.name, FORCE_TIMES_TO_RUN=3, TEST_RESULTS_NAME="on-path",
-                                       binary=True)
-            # PTS ends the line that says a trial started only once the
-            # trial is over: its output is read as it comes, not by lines.
-            output, stopped_at = "", None
-            while chunk := os.read(run_pts.stdout.fileno(), 65536).decode(errors="replace"):
-                output += chunk
-                last_test = output.rfind("Test 2 of 2")
-                if stopped_at is None and last_test >= 0 and output.find("Started Run 3 @", last_test) >= 0:
-                    stopped_at = len(output)
-                    relay.armed.set()
-                    if not relay.held.wait(120):
-                        raise Failed("the last trial's program did not send its frames within 120 s:\n" + output)
-                    os.kill(display.server, signal.SIGKILL)
-                    deadline = time.monotonic() + 30
-                    while Path(f"/proc/{display.server}").exists() and time.monotonic() < deadline:
-                        time.sleep(0.05)
-                    relay.close_held()
-            if run_pts.wait() != 0:
+                                       DISPLAY=display.name, FORCE_TIMES_TO_RUN=TRIALS // 2,
+                                       TEST_RESULTS_NAME="on-path")
+            # Read as it comes, so that PTS never waits on a full pipe.
+            said = []
+            reading = threading.Thread(target=lambda: said.append(run_pts.stdout.read()))
+            reading.start()
+            if relay.held.wait(600):
+                os.kill(display.server, signal.SIGKILL)
+                deadline = time.monotonic() + 30
+                while Path(f"/proc/{display.server}").exists() and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                relay.close_held()
+            run_pts.wait()
+            reading.join()
+            output = said[0]
+            if run_pts.returncode != 0:
                 raise Failed(f"batch-benchmark: exit {run_pts.returncode}:\n" + output)
         finally:
             relay.close()
     if not relay.held.is_set():
-        raise Failed("PTS never said it started the last trial:\n" + output)
+        raise Failed(f"the last trial's program sent no frames to the relay within 600 s:\n{output}")
     state.output = output
     root = state.home.results("on-path")
     results = results_by_arguments(root)
@@ -284,6 +301,7 @@ def benchmark_both_entries(state):
         if description != f"Runs Per Trial: {words}":
             raise Failed(f"the Result of {arguments} is described as {description!r}")
     logs = logs_of(state.home, "on-path")
+    state.stopped = 0
     kept = {arguments: list(samples(result).values())[0] for arguments, result in results.items()}
     for arguments, values in kept.items():
         runs = int(arguments.split()[-1])
@@ -297,10 +315,14 @@ def benchmark_both_entries(state):
         if values != medians:
             raise Failed(f"{arguments}: PTS kept {values}, the complete trials' median lines say {medians}:\n"
                          + "".join(log))
-        expected_stopped = 1 if runs == 6 else 0
-        if len(stopped) != expected_stopped or len(values) != 3 - expected_stopped:
+        # Only the last trial of all, the last of its entry's log, stopped.
+        stopped_last = len(stopped) == 1 and re.search(STOPPED_LINE, log[-1])
+        if stopped and not stopped_last or len(values) != 3 - len(stopped):
             raise Failed(f"{arguments}: {len(stopped)} trials stopped, {len(values)} kept, where the last trial "
-                         f"of 6 runs had its server killed:\n" + "".join(log))
+                         f"of all had its server killed:\n" + "".join(log))
+        state.stopped += len(stopped)
+    if state.stopped != 1:
+        raise Failed(f"{state.stopped} trials stopped, where the last trial of all had its server killed")
     print(f"ok: batch-benchmark: each entry a Result, its samples the trials' median lines {kept}; "
           "the trial whose server was killed in its frames dropped")
 

@@ -153,12 +153,12 @@ class PtsHome:
                    cwd=self.folder, check=check)
         return done.stdout
 
-    def start(self, seconds, *arguments, prefix=(), binary=False, **extra):
+    def start(self, seconds, *arguments, prefix=(), **extra):
         """The same started, its output a pipe to read as it comes."""
         return subprocess.Popen([WITHIN, str(seconds), f"phoronix-test-suite {' '.join(arguments)}",
                                  *self.command(arguments, prefix, extra)], cwd=self.folder,
                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                text=not binary, errors=None if binary else "replace")
+                                text=True, errors="replace")
 
     def results(self, name):
         path = self.folder / "test-results" / name / "composite.xml"
