@@ -106,7 +106,11 @@ class XRelay:
     HELD_AFTER_BYTES: it stops reading from it and says so (`held`)."""
 
     def __init__(self, target):
-        self.target = f"/tmp/.X11-unix/X{target.removeprefix(':').split('.')[0]}"
+        number = target.removeprefix(":").split(".")[0]
+        # X servers listen on an abstract socket and on a file; clients try
+        # the abstract one first, and so does the relay, which listens only
+        # there: a test that clears /tmp/.X11-unix takes nothing from it.
+        self.targets = [f"\0/tmp/.X11-unix/X{number}", f"/tmp/.X11-unix/X{number}"]
         self.held, self.closing = threading.Event(), threading.Event()
         self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         for number in range(700, 800):
@@ -117,15 +121,14 @@ class XRelay:
                 continue
             os.write(lock, f"{os.getpid():10d}\n".encode())
             os.close(lock)
-            self.lock, self.path, self.name = f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}", f":{number}"
+            self.lock, self.name = f"/tmp/.X{number}-lock", f":{number}"
             try:
-                self.listener.bind(self.path)
+                self.listener.bind(f"\0/tmp/.X11-unix/X{number}")
                 break
             except OSError:
                 os.unlink(self.lock)
         else:
             raise Failed("no free display number from :700 to :799 for the relay")
-        os.chmod(self.path, 0o777)
         self.listener.listen(8)
         self.client = None
         threading.Thread(target=self.accept, daemon=True).start()
@@ -136,10 +139,16 @@ class XRelay:
                 client, _ = self.listener.accept()
             except OSError:
                 return
-            server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-            try:
-                server.connect(self.target)
-            except OSError:
+            server = None
+            for target in self.targets:
+                try:
+                    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    server.connect(target)
+                    break
+                except OSError:
+                    server.close()
+                    server = None
+            if server is None:
                 client.close()
                 continue
             threading.Thread(target=self.pass_on, args=(client, server, True), daemon=True).start()
@@ -174,11 +183,7 @@ class XRelay:
     def close(self):
         self.closing.set()
         self.listener.close()
-        for path in (self.path, self.lock):
-            try:
-                os.unlink(path)
-            except OSError:
-                pass
+        os.unlink(self.lock)
 
 
 def checkout_state():
@@ -275,7 +280,11 @@ def benchmark_both_entries(state):
             said = []
             reading = threading.Thread(target=lambda: said.append(run_pts.stdout.read()))
             reading.start()
-            if relay.held.wait(600):
+            # Until the last trial's program is held, or PTS has ended.
+            deadline = time.monotonic() + 600
+            while not relay.held.wait(0.5) and run_pts.poll() is None and time.monotonic() < deadline:
+                pass
+            if relay.held.is_set():
                 os.kill(display.server, signal.SIGKILL)
                 deadline = time.monotonic() + 30
                 while Path(f"/proc/{display.server}").exists() and time.monotonic() < deadline:
@@ -289,7 +298,8 @@ def benchmark_both_entries(state):
         finally:
             relay.close()
     if not relay.held.is_set():
-        raise Failed(f"the last trial's program sent no frames to the relay within 600 s:\n{output}")
+        raise Failed(f"the last trial's program sent no frames to the relay (within 600 s, before PTS ended):\n"
+                     f"{output}")
     state.output = output
     root = state.home.results("on-path")
     results = results_by_arguments(root)

@@ -143,8 +143,8 @@ class PtsHome:
 
     def command(self, arguments, prefix, extra):
         env = self.environment(**extra)
-        return as_user(self.user, *prefix, "env", "-i", *(f"{k}={v}" for k, v in env.items()),
-                       str(PTS / "phoronix-test-suite"), *arguments)
+        return [*prefix, *as_user(self.user, "env", "-i", *(f"{k}={v}" for k, v in env.items()),
+                                  str(PTS / "phoronix-test-suite"), *arguments)]
 
     def pts(self, seconds, *arguments, check=True, prefix=(), **extra):
         """`phoronix-test-suite ARGUMENTS` as the user, its environment
