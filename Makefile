@@ -191,9 +191,16 @@ deb: deb-deps
 	@ls -l $(DEB_BUILD)/boxbench_$(VERSION)-1_$$(dpkg --print-architecture).deb
 
 # The package built twice in fresh folders, checked, installed (as root),
-# run on a private Xvfb and purged: tests/packaging/deb.py.
-test-deb: deb-deps
-	$(WITHIN) 1500 "packaging tests" /usr/bin/python3 tests/packaging/deb.py
+# run on a private Xvfb and purged: tests/packaging/deb.py. Beside it, a
+# Phoromatic server and two clients in network namespaces of their own
+# run the PTS profile (tests/packaging/pts_fleet.py), which spends its
+# minutes waiting for the clients' once-a-minute asks; its output follows.
+test-deb: deb-deps build
+	@status=0; fleet_log=$$(mktemp); \
+	$(WITHIN) 900 "Phoromatic fleet" /usr/bin/python3 tests/packaging/pts_fleet.py $(BUILD)/boxbench \
+	  >"$$fleet_log" 2>&1 & fleet=$$!; \
+	$(WITHIN) 1500 "packaging tests" /usr/bin/python3 tests/packaging/deb.py || status=1; \
+	wait $$fleet || status=1; cat "$$fleet_log"; rm -f "$$fleet_log"; exit $$status
 
 icon: deps
 	$(MAKE) --no-print-directory build

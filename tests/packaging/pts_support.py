@@ -124,7 +124,8 @@ class PtsHome:
     would (test-profiles/local/), never linked: validate-test-profile
     rewrites what it validates."""
 
-    def __init__(self, folder, user, network=False, all_combinations=True, port="RANDOM", websocket_port="RANDOM"):
+    def __init__(self, folder, user, network=False, all_combinations=True, port="RANDOM", websocket_port="RANDOM",
+                 with_profile=True):
         self.folder, self.user = Path(folder), user
         (self.folder / "test-profiles" / "local").mkdir(parents=True)
         (self.folder / "user-config.xml").write_text(USER_CONFIG.format(
@@ -132,7 +133,8 @@ class PtsHome:
             all_combinations="TRUE" if all_combinations else "FALSE"))
         self.profile = profile_folder()
         self.name = "local/" + self.profile.name
-        shutil.copytree(self.profile, self.folder / "test-profiles" / "local" / self.profile.name)
+        if with_profile:
+            shutil.copytree(self.profile, self.folder / "test-profiles" / "local" / self.profile.name)
         give(user, self.folder)
 
     def environment(self, **extra):
