@@ -20,7 +20,9 @@
 
 namespace {
 
-const char* const usage = "usage: boxbench report PATH... --html PAGE [--csv FILE] [--markdown FILE] [--pts-result DIR] [--strict]\n       boxbench report PATH... --pts-result DIR [--strict]\n";
+const char* const usage =
+    "usage: boxbench report PATH... --html PAGE [--csv FILE] [--markdown FILE] [--pts-result DIR] [--strict]\n"
+    "       boxbench report PATH... --pts-result DIR [--strict]\n";
 
 struct Arguments {
     std::vector<std::string> paths;
