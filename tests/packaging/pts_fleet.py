@@ -24,7 +24,7 @@ import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 from types import SimpleNamespace
 
-from pts_support import Failed, PtsHome, give, pts_user, results_by_arguments, run
+from pts_support import Failed, PtsHome, give, pts_user, results_by_arguments, run, run_steps
 
 NETWORK = "10.231.{}"  # /24, inside the namespaces alone
 PORT, WEBSOCKET_PORT = 8640, 8641
@@ -146,7 +146,8 @@ def run_a_ticket(state):
         if result is None or result.findtext("Identifier") != state.server.name or not value or float(value) <= 0:
             raise Failed(f"{path} holds no result of {state.server.name} --runs 1:\n{path.read_text()}")
     for client in state.clients:
-        if not (client.folder / "test-profiles" / "local" / state.server.profile.name / "test-definition.xml").is_file():
+        handed_out = client.folder / "test-profiles" / "local" / state.server.profile.name / "test-definition.xml"
+        if not handed_out.is_file():
             raise Failed(f"{client.folder.name} has no profile from the server")
     print(f"ok: both clients got the profile from the server, ran it and sent their results: {len(files)} files")
 
@@ -186,25 +187,7 @@ def main():
     shutil.copy2(Path(sys.argv[1]).resolve(), state.work / "bin" / "boxbench")
     give(state.user, state.work / "bin")
     state.path = f"{state.work / 'bin'}{os.pathsep}{os.environ['PATH']}"
-    passed, failed, current = 0, 1, "starting"
-    try:
-        for step in STEPS:
-            current = step.__name__
-            started = time.monotonic()
-            step(state)
-            print(f"    ({current}: {time.monotonic() - started:.0f} s)", flush=True)
-            passed += 1
-        failed = 0
-    except Failed as failure:
-        print(f"FAILED in {current}: {failure}", file=sys.stderr)
-    finally:
-        stop(state)
-        if failed:
-            print(f"the PTS homes are kept in {state.work}", file=sys.stderr)
-        else:
-            shutil.rmtree(state.work, ignore_errors=True)
-    print(f"pts fleet: {passed} passed, {failed} failed")
-    return failed
+    return run_steps("pts fleet", STEPS, state, end=stop)
 
 
 if __name__ == "__main__":

@@ -44,7 +44,7 @@ from pathlib import Path
 from types import SimpleNamespace
 
 from pts_support import (PTS, SOURCE, WITHIN, Failed, PtsHome, as_user, give, profile_folder, pts_user,
-                         results_by_arguments, run, samples, workload_version)
+                         results_by_arguments, run, run_steps, samples, workload_version)
 
 MEDIAN_LINE = re.compile(r"^median: avg-FPS =  ([0-9]+\.[0-9]) FPS; ", re.M)
 # What boxbench sends its X server before the first frame is some 10 KB;
@@ -442,24 +442,7 @@ STEPS = [prepare, validate, install_with_boxbench_on_path, benchmark_both_entrie
 def main():
     state = SimpleNamespace(work=Path(tempfile.mkdtemp(prefix="boxbench-pts-")),
                             binary=Path(sys.argv[1]).resolve(), checkout=checkout_state())
-    passed, failed, current = 0, 1, "starting"
-    try:
-        for step in STEPS:
-            current = step.__name__
-            started = time.monotonic()
-            step(state)
-            print(f"    ({current}: {time.monotonic() - started:.0f} s)")
-            passed += 1
-        failed = 0
-    except Failed as failure:
-        print(f"FAILED in {current}: {failure}", file=sys.stderr)
-    finally:
-        if failed:
-            print(f"the PTS homes are kept in {state.work}", file=sys.stderr)
-        else:
-            shutil.rmtree(state.work, ignore_errors=True)
-    print(f"pts profile: {passed} passed, {failed} failed")
-    return failed
+    return run_steps("pts profile", STEPS, state)
 
 
 if __name__ == "__main__":

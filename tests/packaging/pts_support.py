@@ -13,6 +13,8 @@ import pwd
 import re
 import shutil
 import subprocess
+import sys
+import time
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
@@ -189,3 +191,28 @@ def workload_version(binary):
     if not found:
         raise Failed(f"boxbench --version names no workload:\n{said}")
     return found.group(1)
+
+
+def run_steps(name, steps, state, end=None):
+    """Each step in turn until one fails; then `end`, if given; the work
+    folder kept only for a failure. The exit status: 1 for a failure."""
+    passed, failed, current = 0, 1, "starting"
+    try:
+        for step in steps:
+            current = step.__name__
+            started = time.monotonic()
+            step(state)
+            print(f"    ({current}: {time.monotonic() - started:.0f} s)", flush=True)
+            passed += 1
+        failed = 0
+    except Failed as failure:
+        print(f"FAILED in {current}: {failure}", file=sys.stderr)
+    finally:
+        if end:
+            end(state)
+        if failed:
+            print(f"the PTS homes are kept in {state.work}", file=sys.stderr)
+        else:
+            shutil.rmtree(state.work, ignore_errors=True)
+    print(f"{name}: {passed} passed, {failed} failed")
+    return failed
