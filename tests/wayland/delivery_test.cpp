@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <map>
 
 #include "tests/support/compositor.h"
 #include "tests/support/cpu_time.h"
@@ -21,33 +19,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The frames: the window's last 50,001 commits (its first ones, while it
-// is being set up, may share a write). How many there were, and the most
-// of them that one write carried, with that write.
-struct Frames {
-    long commits = 0;
-    long most_in_one_write = 0;
-    std::size_t that_write = 0;
-};
-
-Frames frames_per_write(const std::vector<WaylandRequest>& requests) {
-    const std::uint32_t window = most_committed_surface(requests);
-    std::vector<std::size_t> writes;
-    for (const WaylandRequest& r : requests)
-        if (r.object == window && r.interface == "wl_surface" && r.opcode == wl_request::surface_commit)
-            writes.push_back(r.write);
-    Frames f;
-    if (writes.size() > 50001) writes.erase(writes.begin(), writes.end() - 50001);
-    f.commits = static_cast<long>(writes.size());
-    std::map<std::size_t, long> per_write;
-    for (const std::size_t w : writes)
-        if (++per_write[w] > f.most_in_one_write) {
-            f.most_in_one_write = per_write[w];
-            f.that_write = w;
-        }
-    return f;
-}
 
 struct DeliveryCase {
     const char* name;
@@ -74,13 +45,7 @@ TEST_P(Delivery, EveryFrameReachesTheCompositorInAWriteOfItsOwn) {
     ASSERT_TRUE(wait_for_window_buffer_gone(program, 180s)) << "the frames did not end: " << run.errors();
     kill(run.pid(), SIGINT);
     ASSERT_TRUE(run.wait(30s)) << "strace did not stop at SIGINT";
-
-    std::string failure;
-    const std::vector<WaylandRequest> requests = traced_wayland_requests(trace, failure);
-    ASSERT_EQ(failure, "");
-    const Frames f = frames_per_write(requests);
-    EXPECT_EQ(f.commits, 50001) << "frames committed on the window";
-    EXPECT_EQ(f.most_in_one_write, 1) << "write " << f.that_write << " carried " << f.most_in_one_write << " frames";
+    EXPECT_EQ(frames_each_in_a_write_of_their_own(trace), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Delivery,
