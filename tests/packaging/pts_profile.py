@@ -47,9 +47,8 @@ from pts_support import (PTS, SOURCE, WITHIN, Failed, PtsHome, as_user, give, pr
                          results_by_arguments, run, run_steps, samples, workload_version)
 
 MEDIAN_LINE = re.compile(r"^median: avg-FPS =  ([0-9]+\.[0-9]) FPS; ", re.M)
-# What boxbench sends its X server before the first frame is some 10 KB;
-# the frames of one run some 1.5 MB (about 30 bytes a frame): past this,
-# the program is in its frames.
+# A run sends its X server some 1.8 MB, nearly all of it the frames (about
+# 36 bytes each, 50,001 of them): past this it is thousands of frames in.
 HELD_AFTER_BYTES = 256 * 1024
 STOPPED_LINE = (r"boxbench: drawing stopped at frame [0-9]+ of 50001: connection to the X server lost; "
                 r"the rate above is not a measurement")
