@@ -24,6 +24,8 @@ import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 from types import SimpleNamespace
 
+# The shared module is read where it is; no compiled copy is left in the checkout.
+sys.dont_write_bytecode = True
 from pts_support import Failed, PtsHome, give, pts_user, results_by_arguments, run, run_steps
 
 NETWORK = "10.231.{}"  # /24, inside the namespaces alone

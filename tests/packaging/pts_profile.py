@@ -43,6 +43,8 @@ import time
 from pathlib import Path
 from types import SimpleNamespace
 
+# The shared module is read where it is; no compiled copy is left in the checkout.
+sys.dont_write_bytecode = True
 from pts_support import (PTS, SOURCE, WITHIN, Failed, PtsHome, as_user, give, profile_folder, pts_user,
                          results_by_arguments, run, run_steps, samples, workload_version)
 
