@@ -57,21 +57,6 @@ std::string one_decimal(double value) {
     return text;
 }
 
-// X.Org's vendor release, 12101007, as its version, 1.21.1.7.
-std::string xorg_version(const std::string& release_words) {
-    std::smatch m;
-    if (!std::regex_match(release_words, m, std::regex("release ([0-9]+)"))) return "";
-    const long long release = std::stoll(m[1]);
-    char text[64];
-    if (release % 1000)
-        std::snprintf(text, sizeof text, "%lld.%lld.%lld.%lld", release / 10000000, release / 100000 % 100,
-                      release / 1000 % 100, release % 1000);
-    else
-        std::snprintf(text, sizeof text, "%lld.%lld.%lld", release / 10000000, release / 100000 % 100,
-                      release / 1000 % 100);
-    return text;
-}
-
 // PTS's "Display Server", with what PTS cannot see from outside: the
 // server the run was connected to, Xwayland and the compositor with its
 // version.
@@ -79,14 +64,14 @@ std::string display_server(const ReportedRecord& r) {
     const std::string& ws = r.keys[window_system];
     const std::string& server_name = r.keys[server];
     if (ws == "X11") {
-        // Xwayland numbers its releases as X.Org's with its own version
-        // after the "1." (22.1.9 is 12201009); a peer that is no X server
-        // of its own is the compositor that started Xwayland.
-        const std::string version = xorg_version(r.keys[server_version]);
-        const bool own_server = server_name == "Xvfb" || server_name == "Xorg" || server_name == "an X server";
-        if (own_server) return "X Server" + (version.empty() ? "" : " " + version) + " (" + server_name + ")";
-        std::string text = "Xwayland" + (version.size() > 2 ? " " + version.substr(2) : "");
-        return server_name == "Xwayland" ? text : text + " (" + server_name + ")";
+        // The server as compare names it: "Xvfb", "Xorg", "Xwayland under
+        // sway", or the compositor whose Xwayland it was.
+        const std::string& version = r.keys[server_version];
+        const std::string shown = known(version) && version.rfind("release ", 0) != 0 ? " " + version : "";
+        for (const char* own : {"Xvfb", "Xorg", "an X server"})
+            if (server_name.rfind(own, 0) == 0) return "X Server" + shown + " (" + server_name + ")";
+        if (server_name.rfind("Xwayland", 0) == 0) return "Xwayland" + shown + server_name.substr(8);
+        return "Xwayland" + shown + " (" + server_name + ")";
     }
     if (ws == "Wayland") {
         const std::string& version = r.keys[server_version];

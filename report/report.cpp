@@ -10,6 +10,7 @@
 
 #include "entry.h"
 #include "inputs.h"
+#include "machines.h"
 #include "page.h"
 #include "pts_result.h"
 #include "record/read.h"
@@ -163,6 +164,7 @@ int report_records(int argc, char** argv) {
         return refuse(inputs.files.empty() && !left_out ? "no records found in what was given: nothing written"
                                                         : "no records among the files given: nothing written");
     if (const std::string mixed = mixed_workloads(records); !mixed.empty()) return refuse(mixed);
+    tell_machines_apart(records);
     if (!arguments.pts_result.empty()) {
         std::size_t not_measured = 0;
         const std::string result = pts_result_file(records, not_measured);
