@@ -14,6 +14,7 @@
 #include "inputs.h"
 #include "machines.h"
 #include "page.h"
+#include "pts_result.h"
 #include "record/read.h"
 #include "record/text.h"
 #include "record/whole_file.h"
@@ -22,11 +23,13 @@
 
 namespace {
 
-const char* const usage = "usage: boxbench report PATH... --html PAGE [--csv FILE] [--markdown FILE] [--strict]\n";
+const char* const usage =
+    "usage: boxbench report PATH... --html PAGE [--csv FILE] [--markdown FILE] [--pts-result DIR] [--strict]\n"
+    "       boxbench report PATH... --pts-result DIR [--strict]\n";
 
 struct Arguments {
     std::vector<std::string> paths;
-    std::string page, csv, markdown;  // empty: none
+    std::string page, csv, markdown, pts_result;  // empty: none
     bool strict = false;
 };
 
@@ -42,8 +45,12 @@ int refuse(const std::string& line) {
 // The arguments, ending the process after --help or a usage error.
 Arguments read_arguments(int argc, char** argv) {
     Arguments a;
-    const std::vector<Option> options = {{"--help"}, {"--strict"}, {"--html", "a file name", true},
-                                         {"--csv", "a file name", true}, {"--markdown", "a file name", true}};
+    const std::vector<Option> options = {{"--help"},
+                                         {"--strict"},
+                                         {"--html", "a file name", true},
+                                         {"--csv", "a file name", true},
+                                         {"--markdown", "a file name", true},
+                                         {"--pts-result", "a file name", true}};
     command_line.read(
         argc, argv, options,
         [&](const std::string& name, const std::string& value) {
@@ -57,10 +64,11 @@ Arguments read_arguments(int argc, char** argv) {
             if (name == "--html") a.page = value;
             if (name == "--csv") a.csv = value;
             if (name == "--markdown") a.markdown = value;
+            if (name == "--pts-result") a.pts_result = value;
         },
         [&](const std::string& path) { a.paths.push_back(path); });
     if (a.paths.empty()) command_line.refuse("no records or folders given");
-    if (a.page.empty()) command_line.refuse("no page named: --html PAGE");
+    if (a.page.empty() && a.pts_result.empty()) command_line.refuse("no page named: --html PAGE");
     command_line.one_file_each({{"--html", &a.page}, {"--csv", &a.csv}, {"--markdown", &a.markdown}});
     return a;
 }
@@ -120,6 +128,24 @@ int report_records(int argc, char** argv) {
                                                         : "no records among the files given: nothing written");
     if (const std::string mixed = mixed_workloads(records); !mixed.empty()) return refuse(mixed);
     tell_machines_apart(records);
+    if (!arguments.pts_result.empty()) {
+        std::size_t not_measured = 0;
+        const std::string result = pts_result_file(records, not_measured);
+        if (not_measured)
+            say(std::to_string(not_measured) + (not_measured == 1 ? " record has" : " records have") +
+                " a run that is not complete, left out of the result file as PTS drops such a trial");
+        if (result.empty()) return refuse("no record with every run complete: no result file written");
+        std::string error;
+        if (!write_pts_result(arguments.pts_result, result, error)) {
+            say(error);
+            return 4;
+        }
+        if (arguments.page.empty()) {
+            if (!left_out) return 0;
+            say(std::to_string(left_out) + (left_out == 1 ? " file" : " files") + " left out");
+            return 3;
+        }
+    }
 
     std::size_t runs = 0;
     for (const ReportedRecord& r : records) runs += r.compared.runs.size();

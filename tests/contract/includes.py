@@ -26,8 +26,8 @@ ALLOWED = {
     "command/": ("record/text.h",),
     "benchmark/": ("platform/window_systems.h", "platform/outcome.h", CONTRACT, SHARED, "workload/", "record/",
                    "command/", "compare/compare.h", "report/report.h"),
-    "compare/": ("record/", SHARED, "command/"),
-    "report/": ("record/", SHARED, "command/"),
+    "compare/": ("record/", SHARED, "command/", "workload/"),
+    "report/": ("record/", SHARED, "command/", "workload/"),
     "packaging/": ("benchmark/frames.h", CONTRACT),
 }
 
