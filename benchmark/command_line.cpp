@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "record/text.h"
 #include "result.h"
 #include "version.h"
 #include "workload/workload.h"
@@ -69,6 +70,15 @@ std::string usage() {
     "could not be written; 2 is a usage error, and nothing ran.\n";
 }
 
+// What the user gave, as a refusal quotes it: without the control
+// characters that would forge a line or steer the terminal, and short.
+std::string given_text(const std::string& given) {
+    std::string text = printable(given);
+    text.insert(text.begin(), '"');
+    text += '"';
+    return text;
+}
+
 [[noreturn]] void refuse(const std::string& line) {
     std::fprintf(stderr, "boxbench: %s\n%s", line.c_str(), usage().c_str());
     std::exit(2);
@@ -90,7 +100,7 @@ int runs_of(const char* text) {
     errno = 0;
     const long runs = std::strtol(text, &end, 10);
     if (*text < '0' || *text > '9' || *end != '\0' || errno != 0 || runs < 1 || runs > 100)
-        refuse(std::string("--runs takes a whole number from 1 to 100, not \"") + text + "\"");
+        refuse("--runs takes a whole number from 1 to 100, not " + given_text(text));
     return static_cast<int>(runs);
 }
 
@@ -119,7 +129,7 @@ Options read_options(int argc, char** argv) {
             std::printf("workload %d: %s\n", workload::version, workload_words().c_str());
             std::exit(0);
         } else {
-            refuse(std::string("unknown option \"") + option + "\"");
+            refuse("unknown option " + given_text(option));
         }
     }
     // For a harness that cannot pass options; empty names none.
@@ -129,8 +139,8 @@ Options read_options(int argc, char** argv) {
         options.window_system_from = "BOXBENCH_WINDOW_SYSTEM";
     }
     if (!options.window_system_from.empty() && !is_window_system(options.window_system))
-        refuse(options.window_system_from + " names no window system of this build: \"" + options.window_system +
-               "\"; it takes " + window_system_names());
+        refuse(options.window_system_from + " names no window system of this build: " +
+               given_text(options.window_system) + "; it takes " + window_system_names());
     // One stream cannot hold both for a script to read.
     if (options.print && options.record_path == "-")
         refuse("--print and --json - would both write to standard output: give --json a file");
@@ -145,7 +155,7 @@ void start_window_system(const Options& options) {
     if (!choose_window_system(options.window_system, why)) {
         const char* between = options.window_system_from == "--window-system" ? " " : "=";
         std::fprintf(stderr, "boxbench: %s%s%s: %s\n", options.window_system_from.c_str(), between,
-                     options.window_system.c_str(), why.c_str());
+                     options.window_system.c_str(), printable(why, 300).c_str());
         std::exit(2);
     }
     start_platform();

@@ -11,6 +11,7 @@
 #include "frames.h"
 #include "platform/platform.h"
 #include "record.h"
+#include "record/text.h"
 #include "record/whole_file.h"
 #include "result.h"
 #include "run_state.h"
@@ -59,7 +60,8 @@ int main(int argc, char** argv) {
         std::string error;
         recorded = write_whole_file(options.record_path, record_text(runs, summary), error);
         if (!recorded)
-            report_error(("boxbench: the record could not be written to \"" + options.record_path + "\": " + error).c_str());
+            report_error(("boxbench: the record could not be written to \"" + printable(options.record_path, 200) +
+                          "\": " + error).c_str());
     }
 
     if (options.print) {

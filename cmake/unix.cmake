@@ -15,7 +15,8 @@ set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11 boxbench_memory)
 # Linux program. It reads records through record/ and writes its page with
 # the record's whole-file writer; it depends on nothing of the run.
 add_library(boxbench_compare STATIC compare/bootstrap.cpp compare/compare.cpp compare/conditions.cpp
-  compare/fields.cpp compare/page.cpp compare/record_file.cpp compare/soundness.cpp compare/table.cpp compare/verdict.cpp compare/export.cpp record/read.cpp record/text.cpp)
+  compare/fields.cpp compare/page.cpp compare/record_file.cpp compare/soundness.cpp compare/table.cpp compare/verdict.cpp compare/export.cpp record/file_id.cpp
+  record/read.cpp)
 target_link_libraries(boxbench_compare PUBLIC boxbench_core boxbench_json boxbench_record)
 # boxbench report: a page made from a folder of records (report/), a
 # command of the Linux program beside compare, whose reading of records,
