@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "conditions.h"
 #include "export.h"
 #include "page.h"
+#include "record/file_id.h"
 #include "record/read.h"
 #include "record/text.h"
 #include "record/whole_file.h"
@@ -126,13 +126,14 @@ int read_arguments(int argc, char** argv, Arguments& arguments) {
     const std::vector<std::string> outputs = {arguments.page, arguments.markdown, arguments.csv};
     for (std::size_t a = 0; a < outputs.size(); ++a)
         for (std::size_t b = a + 1; b < outputs.size(); ++b)
-            if (!outputs[a].empty() && outputs[a] == outputs[b])
+            if (!outputs[a].empty() && (outputs[a] == outputs[b] || (file_id(outputs[a]) &&
+                                                                     file_id(outputs[a]) == file_id(outputs[b]))))
                 return usage_error("\"" + outputs[a] + "\" is named for two outputs");
     // "--csv new.json" where a record was meant would write over it.
     for (const std::string& output : outputs)
         for (const std::string& record : arguments.files) {
-            std::error_code ignored;
-            if (!output.empty() && (output == record || std::filesystem::equivalent(output, record, ignored)))
+            const std::optional<FileId> id = output.empty() ? std::nullopt : file_id(output);
+            if (!output.empty() && (output == record || (id && id == file_id(record))))
                 return usage_error("\"" + output + "\" is a record to compare, not a file to write");
         }
     return -1;

@@ -2,16 +2,25 @@
 #include "table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/shared/format.h"
 #include "record/text.h"
 
-std::string rate_text(double rate) { return format_number(static_cast<float>(rate), 1); }
+// As the run prints its rates, through a float, so that the two agree to
+// the last digit; a rate far outside any measured one, from a record made
+// elsewhere, in its own digits rather than as "inf" or 300 digits.
+std::string rate_text(double rate) {
+    if (rate >= 0.05 && rate < 1e15) return format_number(static_cast<float>(rate), 1);
+    char text[32];
+    std::snprintf(text, sizeof text, rate == 0 ? "%.1f" : "%.3g", rate);
+    return text;
+}
 
 std::string ratio_text(double ratio) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", ratio);
+    char text[32];
+    std::snprintf(text, sizeof text, ratio < 1e9 ? "%.3f" : "%.3g", ratio);
     return text;
 }
 
@@ -28,7 +37,13 @@ void ratio_cells(const ComparedRecord& first, const ComparedRecord& r, Row& row)
         row.ratio = "none: no median to divide";
         return;
     }
-    row.ratio_value = *r.median / *first.median;
+    const double ratio = *r.median / *first.median;
+    // Rates near a double's ends: the ratio is past what a number holds.
+    if (!std::isfinite(ratio) || ratio <= 0) {
+        row.ratio = "none: the ratio is past what a number holds";
+        return;
+    }
+    row.ratio_value = ratio;
     row.ratio_interval = ratio_interval(complete_rates(first), complete_rates(r));
     row.ratio = ratio_text(*row.ratio_value);
     if (row.ratio_interval)

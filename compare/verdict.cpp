@@ -2,12 +2,16 @@
 // against the first; one that fails decides, whatever the others are.
 #include "verdict.h"
 
+#include <cmath>
+
 Verdict verdict(const std::vector<Row>& rows, double below, const std::string& threshold) {
     std::string failed, unjudged;
     int failures = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const Row& row = rows[i];
-        if (!row.ratio_value || !row.ratio_interval) {
+        // An interval that could not be computed judges nothing.
+        if (!row.ratio_value || !row.ratio_interval || !std::isfinite(row.ratio_interval->low) ||
+            !std::isfinite(row.ratio_interval->high)) {
             unjudged += (unjudged.empty() ? "" : ", ") + row.record;
             continue;
         }
@@ -25,6 +29,7 @@ Verdict verdict(const std::vector<Row>& rows, double below, const std::string& t
     }
     if (!unjudged.empty())
         return {verdict_none, head + "no verdict: no ratio interval to judge " + unjudged + " by (it takes " +
-                                  std::to_string(fewest_bootstrap_runs) + " complete runs in each, and a median)"};
+                                  std::to_string(fewest_bootstrap_runs) +
+                                  " complete runs in each, a median, and a ratio within a number's range)"};
     return {verdict_passed, head + "passed: no ratio interval to " + rows.front().record + " lies wholly below it"};
 }

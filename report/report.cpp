@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "entry.h"
 #include "inputs.h"
 #include "page.h"
+#include "record/file_id.h"
 #include "record/read.h"
 #include "record/text.h"
 #include "record/whole_file.h"
@@ -97,7 +99,9 @@ int read_arguments(int argc, char** argv, Arguments& a) {
         {"--html", &a.page}, {"--csv", &a.csv}, {"--markdown", &a.markdown}};
     for (std::size_t i = 0; i < outputs.size(); ++i)
         for (std::size_t j = i + 1; j < outputs.size(); ++j)
-            if (!outputs[i].second->empty() && *outputs[i].second == *outputs[j].second)
+            if (!outputs[i].second->empty() &&
+                (*outputs[i].second == *outputs[j].second ||
+                 (file_id(*outputs[i].second) && file_id(*outputs[i].second) == file_id(*outputs[j].second))))
                 return usage_error(std::string(outputs[i].first) + " and " + outputs[j].first +
                                    " name one file: \"" + *outputs[i].second + "\"");
     return -1;
@@ -131,6 +135,13 @@ int report_records(int argc, char** argv) {
     if (const int status = read_arguments(argc, argv, arguments); status >= 0) return status;
 
     const Inputs inputs = input_files(arguments.paths);
+    // "--html a.json" where a record was meant would write over it, by
+    // whatever name.
+    for (const std::string* output : {&arguments.page, &arguments.csv, &arguments.markdown}) {
+        const std::optional<FileId> id = output->empty() ? std::nullopt : file_id(*output);
+        if (id && inputs.ids.count(*id))
+            return usage_error("\"" + *output + "\" is one of the records read, not a file to write");
+    }
     std::size_t left_out = 0;
     for (const std::string& problem : inputs.problems) {
         say(problem);
