@@ -96,8 +96,10 @@ Json parsed(const std::string& text) {
 
 }  // namespace
 
-Json read_record_file(const std::string& path) {
-    const Json json = parsed(file_text(path));
+Json read_record_file(const std::string& path) { return record_of_text(file_text(path)); }
+
+Json record_of_text(const std::string& text) {
+    const Json json = parsed(text);
     if (!json.is_object() || !json.contains("format") || json["format"] != record_format)
         throw NotARecord(std::string("is not a boxbench record (no \"format\": \"") + record_format + "\")");
     const auto version = json.find("format_version");

@@ -33,6 +33,8 @@
 #            desktop-file-validate, man); its test runs the installed
 #            program on a private Xvfb with openbox like `make run`
 #   docs     the layer diagram in docs/ (Graphviz), for `make diagram` only
+#   sanitizers  clang's libFuzzer and sanitizer runtimes, for make
+#            test-sanitizers and make fuzz (g++ brings its own AddressSanitizer)
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
 # x11 also brings zlib (the icon's PNG), desktop-file-utils (to check the
@@ -66,6 +68,7 @@ packages_for() {
              command -v npm >/dev/null || echo npm ;;
         web) echo emscripten chromium firefox-esr nodejs g++ fonts-dejavu-core python3 nlohmann-json3-dev python3-jsonschema
              command -v npm >/dev/null || echo npm ;;
+        sanitizers) echo clang libclang-rt-14-dev ;;
         qemu) echo qemu-user-static ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac
