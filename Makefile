@@ -205,8 +205,10 @@ test-deb: deb-deps
 # report fails its test. What the system's libraries leak is suppressed
 # by tests/sanitizers/lsan.supp, each line with its reason; a full unwind
 # lets a suppression name the library's own function, never a caller's.
-# The Windows programs' tests and the PTS profile's (it builds its own
-# boxbench from the source, unsanitized) are make test's alone.
+# The Windows programs' tests, the PTS profile's (it builds its own
+# boxbench from the source, unsanitized) and the heap's (it checks where
+# glibc's allocator places a block, and AddressSanitizer replaces that
+# allocator) are make test's alone.
 SANITIZER_ENV = env ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=0 \
 	LSAN_OPTIONS=suppressions=$(abspath tests/sanitizers/lsan.supp):print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -230,7 +232,7 @@ test-sanitizers: test-deps $(WEB_TESTS)/node_modules/.package-lock.json
 	@status=0; \
 	$(MAKE) --no-print-directory sanitize-build && \
 	(cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) $(abspath $(WITHIN)) 3600 "native tests under sanitizers" \
-	  $(CTEST) -LE 'windows|pts') || status=1; \
+	  $(CTEST) -LE 'windows|pts' -E 'FillHeapHoles') || status=1; \
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60 || status=1; \
 	exit $$status
 
