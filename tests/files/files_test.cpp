@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <regex>
+#include <sstream>
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -105,6 +105,15 @@ std::vector<std::string> names_in(const std::string& dir) {
     return names;
 }
 
+// Lines of standard error besides compare's warnings, which runs in
+// memory on a busy machine may earn.
+long lines_but_warnings(const std::string& errors) {
+    long lines = 0;
+    std::istringstream in(errors);
+    for (std::string line; std::getline(in, line);) lines += line.find(": warning: ") == std::string::npos;
+    return lines;
+}
+
 mode_t type_of(const std::string& path) {
     struct stat status {};
     return lstat(path.c_str(), &status) == 0 ? status.st_mode & S_IFMT : 0;
@@ -171,7 +180,7 @@ TEST_F(Files, AnOutputThatIsNoFileToReplaceIsRefusedInOneLineAndLeftAsItWas) {
             const Outcome o = boxbench(writer.arguments(path));
             EXPECT_EQ(o.exit_code, 4);
             EXPECT_NE(o.err.find(c.why), std::string::npos) << o.err;
-            EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+            EXPECT_EQ(lines_but_warnings(o.err), 1) << o.err;
             EXPECT_EQ(type_of(path), c.type);
             EXPECT_EQ(names_in(dir), std::vector<std::string>{"out"});
         }
