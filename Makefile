@@ -48,7 +48,7 @@ PREFIX = $(abspath $(WINDOWS_BUILD))/wineprefix
 WINE_PREFIXES ?= $(shell n=$$(( $$(nproc 2>/dev/null || echo 2) / 4 )); [ $$n -lt 1 ] && n=1; [ $$n -gt 3 ] && n=3; echo $$n)
 PREFIX_POOL = $(PREFIX) $(foreach n,$(wordlist 2,$(WINE_PREFIXES),1 2 3 4 5 6 7 8 9),$(PREFIX)-$(n))
 
-.PHONY: all deps test-deps all-test-deps build run test test-native test-rates test-native-rest test-gnome test-windows clean bench pictures diagram \
+.PHONY: all deps test-deps all-test-deps build run test test-native test-gnome test-windows clean bench pictures diagram \
         windows windows-deps windows-build windows-prefix windows-dist icon web web-deps serve test-web web-pictures \
         deb deb-deps test-deb test-sanitizers sanitize-build fuzz fuzz-build
 
@@ -97,14 +97,6 @@ test:
 
 test-native: test-deps build $(WEB_TESTS)/node_modules/.package-lock.json
 	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE windows
-
-# make test runs the native tests in two parts: those that compare the rates
-# of runs (label rates), with nothing beside them, then the rest, beside the
-# other groups' tests.
-test-rates: test-deps build
-	cd $(BUILD) && $(abspath $(WITHIN)) 1200 "rate tests" $(CTEST) -L rates
-test-native-rest: test-deps build $(WEB_TESTS)/node_modules/.package-lock.json
-	cd $(BUILD) && $(abspath $(WITHIN)) 3600 "native tests" $(CTEST) -LE 'windows|rates'
 
 # GNOME's row of the Wayland desktop matrix alone (make test runs it too).
 test-gnome: test-deps build

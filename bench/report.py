@@ -12,6 +12,7 @@ EXTRAS = {
     "xcb": "the floor's requests through XCB alone, no read unless the server sent something",
     "paced": "the floor's first 300 frames, each commit waiting for its frame callback: the compositor's refresh",
     "hidden": "boxbench's page in a tab behind another one, hidden",
+    "covered": "boxbench with a window kept above it that covers it whole (KDE)",
 }
 # The rows of a web browser, compared with the window systems, not among them.
 BROWSERS = ("web",)

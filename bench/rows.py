@@ -305,21 +305,27 @@ def wayland_missing(build):
     return ""
 
 
-def measure_wayland(row, opts, compositor, seconds=SECONDS):
+def measure_wayland(row, opts, compositor, seconds=SECONDS, covered=None):
     """Each run gets a compositor of its own: boxbench's result is read by
-    ending the compositor under its box."""
+    ending the compositor under its box. `covered(servers, env)`, where
+    given, puts a window over boxbench's for the extra case "covered"."""
     row.not_run = wayland_missing(opts.build)
     if row.not_run:
         return
     floor = os.path.join(opts.build, "bench", "wayland_floor")
     program, record = recorded(opts, row)
     row.cases = {"program": program, "floor": [floor], "paced": [floor, "paced"]}
+    if covered:
+        row.cases["covered"] = program
     first_program_run = [True]
 
-    def fresh():
+    def fresh(cover=False):
         run_servers = servers.Servers(opts.workdir)
         try:
-            return run_servers, compositor(run_servers)
+            env = compositor(run_servers)
+            if cover:
+                covered(run_servers, env)
+            return run_servers, env
         except Exception:
             run_servers.stop_all()
             raise
@@ -331,6 +337,8 @@ def measure_wayland(row, opts, compositor, seconds=SECONDS):
             first_program_run[0] = False
             return keep_record(opts, row, record,
                                run_wayland_printed(argv, opts.cores, limit, fresh, record, stop_server), measured)
+        if case == "covered":
+            return run_wayland_printed(argv, opts.cores, limit, lambda: fresh(cover=True), record)
         return run_wayland_printed(argv, opts.cores, limit, fresh)
 
     measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
@@ -375,7 +383,12 @@ def row_kde(row, opts):
     if not shutil.which("kwin_wayland"):
         row.not_run = "kwin_wayland is not installed (the bench group of scripts/install-deps.sh)"
         return
-    measure_wayland(row, opts, lambda s: servers.start_kwin(s, opts.cores.server))
+    frame_probe = os.path.join(opts.build, "frame_probe")
+    covered = None
+    if os.access(frame_probe, os.X_OK):
+        def covered(run_servers, env):
+            servers.cover_on_kwin(run_servers, env, opts.cores.server, frame_probe)
+    measure_wayland(row, opts, lambda s: servers.start_kwin(s, opts.cores.server), covered=covered)
 
 
 # --- A web browser -----------------------------------------------------------------------

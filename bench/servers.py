@@ -265,6 +265,7 @@ def start_desktop_compositor(servers, argv, env, cpus, service, name):
     its output is up by then)."""
     env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(servers, env, cpus)
     log_path = os.path.join(env["XDG_RUNTIME_DIR"], f"{name}.log")
+    servers.bus, servers.log = env["DBUS_SESSION_BUS_ADDRESS"], log_path
     with open(log_path, "w") as log:
         compositor = servers.add(start(argv, env, cpus, stdout=log, stderr=log), main=True)
     socket_path = os.path.join(env["XDG_RUNTIME_DIR"], "bench")
@@ -320,6 +321,31 @@ def start_kwin(servers, cpus, xwayland=False):
     wayland = start_desktop_compositor(servers, argv + (["--xwayland"] if xwayland else []), env, cpus,
                                        "org.kde.KWin.ScreenShot2", "kwin_wayland")
     return xwayland_of(servers.main) if xwayland else wayland
+
+
+def cover_on_kwin(servers, env, cpus, frame_probe, seconds=120):
+    """A window of the run's size and place over it: frame_probe's, which
+    draws the same boxes and stays until it is ended, kept above by a kwin
+    script, as the tests cover a window."""
+    cover = servers.add(start([frame_probe], env, cpus, stdout=subprocess.PIPE))
+    ready, _, _ = select.select([cover.stdout], [], [], seconds)
+    if not ready or cover.stdout.readline() != b"drawn\n":
+        raise RuntimeError(f"the cover's frames did not end within {seconds} s")
+    script = os.path.join(servers.workdir, f"above-{cover.pid}.js")
+    with open(script, "w") as f:
+        f.write("workspace.clientList().forEach(function (w) {\n"
+                f"    if (w.pid == {cover.pid}) {{ w.keepAbove = true; print('boxbench above ' + w.keepAbove); }}\n"
+                "});\n")
+    bus = dict(env, DBUS_SESSION_BUS_ADDRESS=servers.bus)
+    for call in ([f"org.kde.kwin.Scripting.loadScript", f"string:{script}", f"string:above-{cover.pid}"],
+                 ["org.kde.kwin.Scripting.start"]):
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting"] + call,
+                       env=bus, capture_output=True, timeout=10, check=True)
+
+    def above():
+        with open(servers.log, errors="replace") as log:
+            return "boxbench above true" in log.read()
+    wait_for(above, 10, "kwin did not keep the cover above")
 
 
 WINE64 = "/usr/lib/wine/wine64"  # Debian's 64-bit loader; `wine` is the 32-bit one where both are there

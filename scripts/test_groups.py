@@ -3,15 +3,12 @@
 
 What every group needs is installed first, in one apt run. Then every
 group's builds run side by side (the native build, the Windows build and
-its Wine prefix, the web build): a build compares no rates. Then the
-native tests that compare the rates of runs (label rates) run with
-nothing beside them: another test's load would fall on some of their runs
-and not on others. Then the packaging group's tests start, whose two
-package builds take the processor only where the other tests leave it
-idle (nice 19, tests/packaging/deb.py): beside the other native tests
-first, then beside the Windows and web tests, which run side by side.
-None of these compares rates, and they share no build folder, no server
-and no Wine prefix. (On two cores the native tests alone leave a third of
+its Wine prefix, the web build). Then the packaging group's tests start,
+whose two package builds take the processor only where the other tests
+leave it idle (nice 19, tests/packaging/deb.py): beside the native tests
+first, then beside the Windows and web tests, which run side by side. No
+test compares rates (the bench does, bench/README.md), and they share no
+build folder, no server and no Wine prefix. (On two cores the native tests alone leave a third of
 the processor idle, the Windows tests half of it; all four groups' tests
 at once took a fifth more processor time than each alone.) A group goes
 on whatever the others did, but a group whose builds failed runs none of
@@ -35,15 +32,15 @@ WITHIN = str(ROOT / "scripts" / "within")
 PHASE_LIMIT = 3600
 
 # A group: the name its outcome is reported under, the phases that prepare
-# its tests, those of its tests that run alone, and the phases of its other
-# tests, each a (name, make target) pair, in order; a failed phase ends its
-# stage, and a failed preparation its group.
+# its tests and the phases of its tests, each a (name, make target) pair,
+# in order; a failed phase ends its stage, and a failed preparation its
+# group.
 NATIVE = ("native tests", [("native dependencies", "test-deps"), ("native build", "build")],
-          [("rate tests", "test-rates")], [("native tests", "test-native-rest")])
+          [("native tests", "test-native")])
 WINDOWS = ("Windows tests", [("Windows dependencies", "windows-deps"), ("Windows build", "windows-build"),
-                             ("Wine prefix", "windows-prefix")], [], [("Windows tests", "test-windows")])
-WEB = ("web tests", [("web dependencies", "web-deps"), ("web build", "web")], [], [("web tests", "test-web")])
-PACKAGING = ("packaging tests", [("packaging dependencies", "deb-deps")], [], [("packaging tests", "test-deb")])
+                             ("Wine prefix", "windows-prefix")], [("Windows tests", "test-windows")])
+WEB = ("web tests", [("web dependencies", "web-deps"), ("web build", "web")], [("web tests", "test-web")])
+PACKAGING = ("packaging tests", [("packaging dependencies", "deb-deps")], [("packaging tests", "test-deb")])
 GROUPS = (NATIVE, WINDOWS, WEB, PACKAGING)
 
 printing = threading.Lock()
@@ -79,10 +76,10 @@ def install_everything():
 
 
 class Group:
-    """A group's log and outcome across its two stages."""
+    """A group's log and outcome across its stages."""
 
     def __init__(self, group):
-        self.name, self.preparation, self.alone, self.tests = group
+        self.name, self.preparation, self.tests = group
         self.log = tempfile.TemporaryFile("w+")
         self.passed = True
         self.prepared = True
@@ -96,11 +93,7 @@ class Group:
         self.run(self.preparation)
         self.prepared = self.passed
 
-    def test_alone(self):
-        self.run(self.alone)
-
     def test(self):
-        # The rest of the tests run whatever those run alone did.
         self.run(self.tests)
         self.log.seek(0)
         say(f"--- {self.name}: its output ---\n{self.log.read()}--- {self.name}: "
@@ -128,8 +121,6 @@ def main():
     groups = [Group(group) for group in GROUPS]
     native, windows, web, packaging = groups
     side_by_side([group.prepare for group in groups])
-    for group in groups:
-        group.test_alone()
 
     def native_then_windows_and_web():
         native.test()

@@ -371,13 +371,18 @@ def check_the_template(state):
     if one_run != rates[-1]:
         raise Failed(f"the single run's template gives {one_run!r}, where PTS was seen taking the last run "
                      f"{rates[-1]}: this rule is not PTS's")
-    # What keeps these out is the exit status alone: their logs give the
-    # template a number like any other.
-    marked = [pts_result(state.template, log) for log in state.marked_logs]
-    if len(marked) != 2 or None in marked:
-        raise Failed(f"the runs that are not a measurement give the template {marked}, where PTS would take a number")
+    # What keeps the run killed during its frames out is the exit status
+    # alone: its log gives the template a number like any other. The run
+    # with no display may give none: it drew nothing, and where that takes
+    # less than a millisecond its rate is "inf", which PHP does not take
+    # for a number.
+    no_display, killed = [pts_result(state.template, log) for log in state.marked_logs]
+    if killed is None:
+        raise Failed(f"the run killed during its frames gives the template nothing, where PTS would take a number:\n"
+                     + state.marked_logs[1])
     print(f"ok: the template takes the median {median} of {rates}; the single run's one the last, {one_run}; "
-          f"from the runs that are not a measurement it would take {', '.join(marked)} but for the exit status")
+          f"from the runs that are not a measurement it would take {killed} and {no_display} but for the exit "
+          f"status")
 
 
 STEPS = [check_definition, check_results_definition, install_with_boxbench_on_path, run_the_wrapper,

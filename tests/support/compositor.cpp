@@ -22,6 +22,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "files.h"
 #include "waits.h"
@@ -390,4 +391,25 @@ Image Compositor::screenshot() {
     }
     if (code != 0 || png.empty() || !image_from_png(png, image)) image = Image{};
     return image;
+}
+
+Compositor::Shown Compositor::wait_until_shown(const std::vector<std::uint32_t>& want,
+                                               std::optional<std::pair<int, int>> at,
+                                               std::chrono::milliseconds timeout) {
+    Shown shown;
+    poll_until(
+        [&] {
+            shown.shot = screenshot();
+            if (shown.shot.pixels.empty()) return false;
+            if (at) {
+                shown.found = true;
+                std::tie(shown.x, shown.y) = *at;
+            } else {
+                shown.found = find_picture(shown.shot, want, 1000, 700, shown.x, shown.y);
+            }
+            return shown.found &&
+                   (shown.wrong = wrong_pixels_at(shown.shot, shown.x, shown.y, want, 1000, 700, shown.first)) == 0;
+        },
+        timeout);
+    return shown;
 }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "image.h"
@@ -85,6 +86,20 @@ public:
 
     // The whole output as the compositor shows it; empty when it failed.
     Image screenshot();
+    // The output once it shows the 1000 x 700 picture `want` whole: at
+    // `at` (the window's place), or wherever it is found. A compositor shows
+    // a client's last commit only with its next repaint, so a screenshot
+    // taken at once may hold an earlier frame: screenshots are taken until
+    // one shows the picture, or `timeout` has passed (then the last one).
+    struct Shown {
+        Image shot;
+        bool found = false;  // the picture's corners and middle are somewhere
+        int x = -1, y = -1;
+        long wrong = -1;  // pixels of the picture not as wanted there
+        std::string first;  // the first of them
+    };
+    Shown wait_until_shown(const std::vector<std::uint32_t>& want, std::optional<std::pair<int, int>> at,
+                           std::chrono::milliseconds timeout);
 
     // kwin: keeps the windows of process `pid` above the others; false
     // when kwin did not.

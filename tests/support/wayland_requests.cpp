@@ -91,3 +91,21 @@ std::vector<WaylandRequest> traced_wayland_requests(const std::string& trace_pat
     if (!failure.empty()) return {};
     return wayland_requests(streams, failure);
 }
+
+Frames frames_per_write(const std::vector<WaylandRequest>& requests) {
+    const std::uint32_t window = most_committed_surface(requests);
+    std::vector<std::size_t> writes;
+    for (const WaylandRequest& r : requests)
+        if (r.object == window && r.interface == "wl_surface" && r.opcode == wl_request::surface_commit)
+            writes.push_back(r.write);
+    Frames f;
+    if (writes.size() > 50001) writes.erase(writes.begin(), writes.end() - 50001);
+    f.commits = static_cast<long>(writes.size());
+    std::map<std::size_t, long> per_write;
+    for (const std::size_t w : writes)
+        if (++per_write[w] > f.most_in_one_write) {
+            f.most_in_one_write = per_write[w];
+            f.that_write = w;
+        }
+    return f;
+}

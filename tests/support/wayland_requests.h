@@ -39,3 +39,13 @@ std::vector<WaylandRequest> traced_wayland_requests(const std::string& trace_pat
 // The surface committed most often: a run's window, whose 50,001 frames
 // each end in a commit. 0 when no surface was committed.
 std::uint32_t most_committed_surface(const std::vector<WaylandRequest>& requests);
+
+// The frames: the window's last 50,001 commits (its first ones, while it
+// is being set up, may share a write). How many there were, and the most
+// of them that one write carried, with that write.
+struct Frames {
+    long commits = 0;
+    long most_in_one_write = 0;
+    std::size_t that_write = 0;
+};
+Frames frames_per_write(const std::vector<WaylandRequest>& requests);

@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <map>
 
 #include "tests/support/compositor.h"
 #include "tests/support/cpu_time.h"
@@ -21,33 +19,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The frames: the window's last 50,001 commits (its first ones, while it
-// is being set up, may share a write). How many there were, and the most
-// of them that one write carried, with that write.
-struct Frames {
-    long commits = 0;
-    long most_in_one_write = 0;
-    std::size_t that_write = 0;
-};
-
-Frames frames_per_write(const std::vector<WaylandRequest>& requests) {
-    const std::uint32_t window = most_committed_surface(requests);
-    std::vector<std::size_t> writes;
-    for (const WaylandRequest& r : requests)
-        if (r.object == window && r.interface == "wl_surface" && r.opcode == wl_request::surface_commit)
-            writes.push_back(r.write);
-    Frames f;
-    if (writes.size() > 50001) writes.erase(writes.begin(), writes.end() - 50001);
-    f.commits = static_cast<long>(writes.size());
-    std::map<std::size_t, long> per_write;
-    for (const std::size_t w : writes)
-        if (++per_write[w] > f.most_in_one_write) {
-            f.most_in_one_write = per_write[w];
-            f.that_write = w;
-        }
-    return f;
-}
 
 struct DeliveryCase {
     const char* name;

@@ -21,7 +21,9 @@
 #include "tests/support/compositor.h"
 #include "tests/support/cpu_time.h"
 #include "tests/support/files.h"
+#include "tests/support/socket_writes.h"
 #include "tests/support/waits.h"
+#include "tests/support/wayland_requests.h"
 
 namespace {
 
@@ -122,15 +124,15 @@ TEST_P(WaylandDesktops, WindowExactThenBoxFocusedCopiesAndIsDismissed) {
         << run.errors();
     EXPECT_EQ(run.errors(), "");
     if (!before.pixels.empty()) {
-        const Image shot = compositor.screenshot();
+        const Compositor::Shown shown = compositor.wait_until_shown(want, std::nullopt, 10s);
+        const Image& shot = shown.shot;
         ASSERT_EQ(shot.width, d.width);
         ASSERT_EQ(shot.height, d.height);
-        int x = -1, y = -1;
-        ASSERT_TRUE(find_picture(shot, want, 1000, 700, x, y)) << "the window is nowhere on the output";
+        ASSERT_TRUE(shown.found) << "the window is nowhere on the output";
+        const int x = shown.x, y = shown.y;
         EXPECT_EQ(x, d.window_x);
         EXPECT_EQ(y, d.window_y);
-        std::string first;
-        EXPECT_EQ(wrong_pixels_at(shot, x, y, want, 1000, 700, first), 0) << "first difference at " << first;
+        EXPECT_EQ(shown.wrong, 0) << "first difference at " << shown.first;
         // Nothing drawn around it: the output beside it as it was.
         const int beside = y * shot.width + (x > 0 ? x - 1 : x + 1000);
         EXPECT_EQ(shot.pixels[beside], before.pixels[beside]);
@@ -268,31 +270,6 @@ std::unique_ptr<Process> cover_on_kwin(Compositor& compositor) {
     return cover;
 }
 
-// The rate of one `boxbench --print` run on kwin, read from its result line;
-// -1 when the run did not end with a complete measurement.
-double printed_rate_on_kwin(Compositor& compositor) {
-    Process run({built_binary("boxbench"), "--print"}, compositor.client_environment());
-    EXPECT_TRUE(run.wait(120s)) << "the run did not end within 120 s: " << run.errors();
-    EXPECT_EQ(run.exit_code(), 0) << run.errors();
-    EXPECT_EQ(run.errors(), "");
-    std::smatch rate;
-    const std::string out = run.output();
-    if (run.exit_code() != 0 || !std::regex_search(out, rate, rate_line)) return -1;
-    return std::stod(rate[1]);
-}
-
-double median_of(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// ln(highest / lowest): how far apart runs of one kind fall.
-double spread_of(const std::vector<double>& v) {
-    const auto [lowest, highest] = std::minmax_element(v.begin(), v.end());
-    return std::log(*highest / *lowest);
-}
-
 }  // namespace
 
 // A covered window's run reaches its box like any other, and a click on
@@ -308,41 +285,40 @@ TEST(KdeDesktop, ACoveredWindowsBoxComesAndOkIsClicked) {
     EXPECT_EQ(errors, "");
 }
 
-// A window another one covers is timed as one in sight. kwin 5.27 still
-// sends a covered window its frame callbacks, so here a barrier that waited
-// for them would pass too (the hidden window on sway, run_test.cpp, is what
-// catches that, in the program's requests); this row holds kwin's covered
-// rate to its shown one.
-//
-// It compares two rates, so it runs alone (RUN_SERIAL in CMakeLists.txt),
-// and shown and covered runs take turns, so that a slow spell of the machine
-// falls on both. The margin comes from the runs themselves: the medians of
-// the two kinds may differ by at most twice the larger spread (ln of highest
-// over lowest) of either kind's four runs. For runs that all come from one
-// rate, that rule fails about once in 3,000 tries (simulated with normal
-// noise); kwin's runs here spread by some 20 %, so a covered window timed at
-// half the shown rate or less fails it.
-TEST(KdeRates, ACoveredWindowGivesTheRateOfAShownOne) {
+// A window another one covers is drawn and handed over as one in sight: the
+// compositor gets each of the 50,001 frames' commits of the window, in a
+// write of its own, and the window's buffer holds every box. kwin 5.27 still
+// sends a covered window its frame callbacks, so a barrier that waited for
+// them would pass here too (the hidden window on sway, run_test.cpp, is what
+// catches that). How fast kwin takes a covered window's frames against a
+// shown one's is a measurement: the bench's "covered" case (bench/README.md).
+TEST(KdeDesktop, ACoveredWindowIsHandedEveryFrameAndHoldsEveryBox) {
     CompositorOptions options;
     options.kind = CompositorKind::kwin;
     Compositor compositor(options);
     ASSERT_TRUE(compositor.ok()) << compositor.failure();
-    std::vector<double> shown, covered;
-    for (int turn = 0; turn < 4; ++turn) {
-        shown.push_back(printed_rate_on_kwin(compositor));
-        std::unique_ptr<Process> cover = cover_on_kwin(compositor);
-        covered.push_back(printed_rate_on_kwin(compositor));
-        cover->kill_now();
-        ASSERT_TRUE(compositor.wait_for_window_gone("Vindarel", 10s)) << "the cover stays";
-    }
-    ASSERT_TRUE(std::all_of(shown.begin(), shown.end(), [](double r) { return r > 0; }) &&
-                std::all_of(covered.begin(), covered.end(), [](double r) { return r > 0; }))
-        << "a run gave no rate";
-    const double margin = 2 * std::max(spread_of(shown), spread_of(covered));
-    const double apart = std::abs(std::log(median_of(covered) / median_of(shown)));
-    std::ostringstream runs;
-    for (int turn = 0; turn < 4; ++turn) runs << " " << shown[turn] << " / " << covered[turn];
-    EXPECT_LE(apart, margin) << "medians shown " << median_of(shown) << " FPS, covered " << median_of(covered)
-                             << " FPS: ln ratio " << apart << " past the margin " << margin
-                             << "; the runs, shown / covered:" << runs.str();
+    std::unique_ptr<Process> cover = cover_on_kwin(compositor);
+    const std::string trace = temp_file("writes");
+    const std::string path = temp_file("buffer");
+    const std::string probe = built_binary("frame_probe");
+    Process run(traced_writes({probe, path}, trace), compositor.client_environment());
+    ASSERT_TRUE(run.wait_for_output("drawn", 120s)) << run.errors();
+    Image buffer;
+    ASSERT_TRUE(image_from_ppm(read_file(path), buffer)) << "no committed buffer";
+    std::remove(path.c_str());
+    std::string first;
+    EXPECT_EQ(wrong_pixels_at(buffer, 0, 0, render_boxes(run_boxes(), 1000, 700), 1000, 700, first), 0)
+        << "first difference at " << first;
+    // The probe keeps its window until it is ended: strace stops at
+    // SIGINT, having written out its record.
+    const pid_t program = traced_program(run.pid(), probe, 30s);
+    kill(run.pid(), SIGINT);
+    ASSERT_TRUE(run.wait(30s)) << "strace did not stop at SIGINT";
+    if (program > 0) kill(program, SIGKILL);
+    std::string failure;
+    const std::vector<WaylandRequest> requests = traced_wayland_requests(trace, failure);
+    ASSERT_EQ(failure, "");
+    const Frames f = frames_per_write(requests);
+    EXPECT_EQ(f.commits, 50001) << "frames committed on the window";
+    EXPECT_EQ(f.most_in_one_write, 1) << "write " << f.that_write << " carried " << f.most_in_one_write << " frames";
 }

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "tests/support/compositor.h"
-#include "tests/support/cpu_time.h"
+#include "tests/support/hold.h"
 #include "tests/support/wayland_relay.h"
 // The choice between window systems needs an X server beside the compositor.
 #include "tests/support/xsession.h"
@@ -80,19 +80,22 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         ASSERT_TRUE(relay->ok());
     }
     const Environment environment = relay ? relay->client_environment() : compositor.client_environment();
+    const bool held = s.during_frames == During::kill_compositor || s.during_frames == During::stop_compositor ||
+                      s.during_frames == During::slow_compositor;
     Process run(s.window == Made::no_shared_memory ? without_shared_memory_for_the_window(built_binary("boxbench"))
                                                      : std::vector<std::string>{built_binary("boxbench")},
-                environment);
+                held ? held_at_write(environment, early_in_the_frames) : environment);
+    if (held) {
+        ASSERT_TRUE(wait_until_held(run.pid(), 60s)) << "the run never reached its frames: " << run.errors();
+    }
 
     if (s.during_frames == During::kill_compositor) {
-        ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), wayland_frames_running_cpu_ms, 60s)) << "the frames never ran";
         compositor.kill_now();
+        let_go(run.pid());
     }
     if (s.during_frames == During::stop_compositor) {
-        ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), wayland_frames_running_cpu_ms, 60s)) << "the frames never ran";
         compositor.pause(true);
+        let_go(run.pid());
         const bool ended = run.wait(60s);
         compositor.pause(false);
         ASSERT_TRUE(ended) << "the run must end by itself";
@@ -102,9 +105,8 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         // loop, for 16 s: a compositor that keeps the program waiting in
         // stretches shorter than the bound, as a software-rendered mutter
         // on a busy machine does. Its pace is the rate, not a stop.
-        ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), wayland_frames_running_cpu_ms, 60s)) << "the frames never ran";
         compositor.pause(true);
+        let_go(run.pid());
         for (int turn = 0; turn < 8 && run.running(); ++turn) {
             std::this_thread::sleep_for(2s);
             ASSERT_TRUE(compositor.one_turn(2s)) << "the compositor took no turn";

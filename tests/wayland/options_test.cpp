@@ -15,7 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/compositor.h"
-#include "tests/support/cpu_time.h"
+#include "tests/support/hold.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
 
@@ -140,23 +140,21 @@ TEST_P(Options, RunsPrintedRecordedAndTheCompositorNamed) {
     const std::string record_path = temp_file("record");
     Environment environment = compositor.client_environment();
     if (!c.kill_during_frames) environment.push_back({"WAYLAND_DEBUG", "client"});
-    Process run({built_binary("boxbench"), "--print", "--runs", "3", "--json", record_path}, environment);
-    if (c.kill_during_frames) {
-        ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << run.errors();
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), wayland_frames_running_cpu_ms, 60s)) << "the frames never ran";
-        // The program is held while the compositor is killed and reaped:
-        // by the time the record is written its process number names nothing.
-        kill(run.pid(), SIGSTOP);
-        compositor.kill_now();
-        kill(run.pid(), SIGCONT);
+    const bool held = c.kill_during_frames || c.output_added;
+    Process run({built_binary("boxbench"), "--print", "--runs", "3", "--json", record_path},
+                held ? held_at_write(environment, early_in_the_frames) : environment);
+    if (held) {
+        ASSERT_TRUE(wait_until_held(run.pid(), 60s)) << "the run never reached its frames: " << run.errors();
     }
+    // The program is held while the compositor is killed and reaped: by
+    // the time the record is written its process number names nothing.
+    if (c.kill_during_frames) compositor.kill_now();
     if (c.output_added) {
-        ASSERT_TRUE(compositor.wait_for_window("Vindarel", 20s)) << last_lines(run.errors());
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), wayland_frames_running_cpu_ms, 60s)) << "the frames never ran";
         int code = -1;
         compositor.run({"swaymsg", "create_output"}, &code, 10s);
         ASSERT_EQ(code, 0) << "swaymsg create_output";
     }
+    if (held) let_go(run.pid());
     ASSERT_TRUE(run.wait(280s)) << "the runs must end by themselves: " << run.output() << last_lines(run.errors());
     EXPECT_EQ(run.signal(), 0);
     EXPECT_EQ(run.exit_code(), c.exit_code) << last_lines(run.errors());

@@ -62,8 +62,6 @@ TEST_P(Pixels, WindowShowsExactlyTheRenderedBoxes) {
 
     const std::vector<Box> boxes = run_boxes();
     const std::vector<std::uint32_t> want = render_boxes(boxes, 1000, 700);
-    const Image shot = compositor.screenshot();
-    ASSERT_FALSE(shot.pixels.empty()) << "no screenshot";
     int x = -1, y = -1;
     if (c.kind == CompositorKind::sway) {
         // sway shows the fixed-size, undecorated window floating and
@@ -75,12 +73,16 @@ TEST_P(Pixels, WindowShowsExactlyTheRenderedBoxes) {
         EXPECT_TRUE(centred_run_window(w));
         x = w.x;
         y = w.y;
-    } else {
-        // weston places windows as it likes: look for the picture.
-        ASSERT_TRUE(find_picture(shot, want, 1000, 700, x, y)) << "the window is nowhere on the output";
     }
-    std::string first;
-    EXPECT_EQ(wrong_pixels_at(shot, x, y, want, 1000, 700, first), 0) << "first difference at " << first;
+    // weston places windows as it likes: there the picture is looked for.
+    const auto at = c.kind == CompositorKind::sway ? std::optional(std::pair(x, y)) : std::nullopt;
+    const Compositor::Shown shown = compositor.wait_until_shown(want, at, 10s);
+    const Image& shot = shown.shot;
+    ASSERT_FALSE(shot.pixels.empty()) << "no screenshot";
+    ASSERT_TRUE(shown.found) << "the window is nowhere on the output";
+    x = shown.x;
+    y = shown.y;
+    EXPECT_EQ(shown.wrong, 0) << "first difference at " << shown.first;
     // The picture above comes from the program's own generator and colour
     // code; these come from numbers written down.
     EXPECT_EQ(differences_from_known(boxes), "") << "the expected picture's boxes are not the run's";

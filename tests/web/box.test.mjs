@@ -4,8 +4,8 @@
 // while the frames run.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { boxIsUp, canvasImage, comparePixels, copyText, framesTask, launchChromium, newTab, openRun, pageLine,
-         referenceImage, resultLine, startServer, waitForOutcome } from './support.mjs';
+import { boxIsUp, canvasImage, comparePixels, copyText, framesTask, holdAtFrame, launchChromium, newTab, openRun,
+         pageLine, referenceImage, resultLine, runLimitMs, startServer, waitForOutcome } from './support.mjs';
 
 let browser, server;
 before(async () => {
@@ -127,48 +127,37 @@ for (const scale of [1, 2]) {
 
 // Keys and clicks made while the frames run: the browser holds them until
 // the frames are done, then hands them to the page, where the box is up by
-// then. They are not the box's, and the canvas is as undisturbed. The page
-// runs at a quarter of the processor's speed here, so the frames last. The
-// test asks the page for an answer again and again; once one takes more
-// than 600 ms the page is busy, most likely with the frames (its other
-// tasks take a fifth of a second at this speed), and keys and
-// clicks go out at once, each press with its release. The page's long
-// tasks tell afterwards whether some came during the frames; on a busy
-// machine the aim can miss, and the run is made again, three times at most.
-async function inputDuringFrames(page) {
-  await page.goto(server.url, { waitUntil: 'domcontentloaded' });
-  const answer = () => page.evaluate(() => document.querySelector('dialog[open]') !== null ||
-                                           document.getElementById('status').textContent !== '');
-  const deadline = Date.now() + 60_000;
-  for (let outcome = false; !outcome;) {
-    assert.ok(Date.now() < deadline, 'the run had no outcome in 60 s');
-    const probe = answer();
-    const quick = await Promise.race([probe.then(() => true), new Promise(r => setTimeout(() => r(false), 600))]);
-    if (!quick) {
-      const sent = ['Enter', 'Space', 'Escape', 'NumpadEnter'].map(key => page.keyboard.press(key));
-      sent.push(page.mouse.click(640, 540), page.mouse.click(700, 530));
-      await Promise.all(sent);
-    }
-    outcome = await probe;
-  }
+// then. They are not the box's, and the canvas is as undisturbed. The run
+// is held still at a frame (near its start, as a machine a hundred times
+// faster would leave it, and near its end), the keys and clicks go
+// out, and the run goes on: their acknowledgements come only once the page
+// handles them, after the frames. The page's long tasks tell afterwards that
+// they came during the frames.
+async function inputDuringFrames(page, frame) {
+  const hold = await holdAtFrame(page, frame);
+  const loaded = page.goto(server.url, { waitUntil: 'domcontentloaded', timeout: runLimitMs });
+  assert.equal(Number(await hold.held), hold.boxes);
+  const sent = ['Enter', 'Space', 'Escape', 'NumpadEnter'].map(key => page.keyboard.press(key));
+  sent.push(page.mouse.click(640, 540), page.mouse.click(700, 530));
+  hold.release();
+  await Promise.all([loaded, ...sent]);
+  assert.ok((await waitForOutcome(page)).box, 'no box after the frames');
   assert.ok(await boxIsUp(page), 'input from before the box dismissed it');
   const frames = await framesTask(page);
   return frames ? frames.input.length : 0;
 }
 
-test('keys and clicks during the frames neither change the boxes nor dismiss the result box', async () => {
-  const { page, seen } = await newTab(browser);
-  const session = await page.createCDPSession();
-  await session.send('Emulation.setCPUThrottlingRate', { rate: 4 });
-  let during = 0;
-  for (let run = 0; run < 3 && during === 0; ++run) during = await inputDuringFrames(page);
-  assert.ok(during > 0, 'in three runs, no input was made while the frames ran');
-  await session.send('Emulation.setCPUThrottlingRate', { rate: 1 });
-  const image = await canvasImage(page);
-  const { wrong, first } = comparePixels(image.rgba, await referenceImage(1000, 700), 1000);
-  assert.equal(wrong, 0, `first difference at ${first}`);
-  await press(page, ['Space']);
-  assert.equal(await pageLine(page), 'The run is over.');
-  assert.deepEqual(seen.errors, []);
-  await page.close();
-});
+for (const frame of [10, 49_990]) {
+  test(`keys and clicks while the frames stand at frame ${frame} neither change the boxes nor dismiss the result box`,
+       async () => {
+    const { page, seen } = await newTab(browser);
+    assert.ok(await inputDuringFrames(page, frame) > 0, 'the page was given no input during the frames');
+    const image = await canvasImage(page);
+    const { wrong, first } = comparePixels(image.rgba, await referenceImage(1000, 700), 1000);
+    assert.equal(wrong, 0, `first difference at ${first}`);
+    await press(page, ['Space']);
+    assert.equal(await pageLine(page), 'The run is over.');
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  });
+}

@@ -10,8 +10,8 @@
 // stay visible.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { canvasImage, comparePixels, framesTask, launchChromium, newTab, offeredRecord, referenceImage, resultLine,
-         singleFile, waitForOutcome } from './support.mjs';
+import { canvasImage, comparePixels, framesTask, holdAtFrame, launchChromium, newTab, offeredRecord, referenceImage,
+         resultLine, runLimitMs, singleFile, waitForOutcome } from './support.mjs';
 
 let browser;
 before(async () => { browser = await launchChromium(); });
@@ -22,11 +22,16 @@ const cases = [
     await front.bringToFront();
     await page.goto(singleFile, { waitUntil: 'domcontentloaded' });
   } },
-  { name: 'hidden once its canvas is there', hide: async (page, front) => {
+  // Hidden while the frames stand still at frame 10, whatever the
+  // machine's speed.
+  { name: 'hidden during its frames', hide: async (page, front) => {
     await page.bringToFront();
-    await page.goto(singleFile, { waitUntil: 'domcontentloaded' });
-    await page.waitForFunction(() => window.__canvases.length > 0, { timeout: 60_000, polling: 'mutation' });
+    const hold = await holdAtFrame(page, 10, 'boxbench.html');
+    const loaded = page.goto(singleFile, { waitUntil: 'domcontentloaded', timeout: runLimitMs });
+    await hold.held;
     await front.bringToFront();
+    hold.release();
+    await loaded;
   } },
 ];
 

@@ -3,7 +3,9 @@
 // as a person has it (the canvas, the box, the line on the page). Every
 // wait has a limit that says what ran out.
 import { spawn } from 'node:child_process';
+import { createServer } from 'node:http';
 import { once } from 'node:events';
+import { readFileSync } from 'node:fs';
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -45,7 +47,9 @@ export function launchFirefox() {
 // passed back and forth runs between any two tasks of the page, so a gap
 // of more than 50 ms between two of its turns is one task, shown or
 // hidden (the browser holds back no messages from a hidden page). It
-// stops once the box has been up a moment.
+// stops once the box has been up a moment. A gap of 2 ms or more counts:
+// the frames may last only a few milliseconds on a fast machine, and the
+// longest gap between the canvas and the box is theirs.
 function watchPage() {
   window.__canvases = [];
   window.__input = [];
@@ -54,7 +58,7 @@ function watchPage() {
   let last = performance.now();
   channel.port1.onmessage = () => {
     const now = performance.now();
-    if (now - last > 50) window.__longTasks.push({ start: last, duration: now - last });
+    if (now - last >= 2) window.__longTasks.push({ start: last, duration: now - last });
     last = now;
     if (!window.__boxAt || now - window.__boxAt < 100) channel.port2.postMessage(0);
   };
@@ -192,6 +196,19 @@ export async function referenceImage(width, height) {
   return Buffer.concat(chunks);
 }
 
+// How many boxes the page draws in frames 0 to `frame`.
+async function boxesDrawnBy(frame) {
+  const child = spawn(resolve(build, 'reference'), ['--drawn-by', String(frame)],
+                      { stdio: ['ignore', 'pipe', 'inherit'] });
+  let output = '';
+  child.stdout.on('data', chunk => { output += chunk; });
+  const timer = setTimeout(() => child.kill('SIGKILL'), 60_000);
+  const [code] = await once(child, 'close');
+  clearTimeout(timer);
+  if (code !== 0) throw new Error(`reference --drawn-by ${frame} exited with ${code}`);
+  return Number(output);
+}
+
 // How many pixels differ, and where the first one is.
 export function comparePixels(got, want, width) {
   let wrong = 0, first = null;
@@ -248,6 +265,76 @@ export async function startServer(seconds = 300) {
       const timer = setTimeout(() => { try { process.kill(-child.pid, 'SIGKILL'); } catch {} }, 15_000);
       await exited;
       clearTimeout(timer);
+    },
+  };
+}
+
+// Holds the run's frames still at frame `frame` (counted from 0), for a
+// test that acts while the frames run, whatever the machine's speed. A breakpoint
+// through the DevTools protocol in the JavaScript every box calls stops the
+// page at its first box;
+// there the test's own wrapper goes round the context's fillRect, and the
+// page goes on. At that frame's box (an empty box is no call: the
+// reference program counts the calls up to it) the wrapper asks a server of the test's
+// for a go-ahead, synchronously: the page's one thread waits inside the
+// frames as it would inside a long frame, taking input as a busy page does
+// (a page stopped in the debugger would drop it). `held` comes once the
+// page waits there, `release()` lets the frames go on. Chromium only; set it
+// before the page loads. `file`: the page's file that holds the script, the
+// served index.html's boxbench.js or the single boxbench.html.
+export async function holdAtFrame(page, frame, file = 'boxbench.js') {
+  const n = await boxesDrawnBy(frame);
+  let answer, arrived;
+  const request = new Promise(resolve => { arrived = resolve; });
+  const hold = createServer((incoming, response) => {
+    response.setHeader('Access-Control-Allow-Origin', '*');
+    answer = () => response.end('go');
+    arrived(new URL(incoming.url, 'http://hold').searchParams.get('drawn'));
+  });
+  hold.listen(0, '127.0.0.1');
+  await once(hold, 'listening');
+  const goAhead = `http://127.0.0.1:${hold.address().port}/`;
+
+  const script = readFileSync(resolve(build, file), 'utf8');
+  const body = script.indexOf('{', script.indexOf('function web_fill_box(')) + 1;
+  const before = script.slice(0, body).split('\n');
+  const session = await page.createCDPSession();
+  await session.send('Debugger.enable');
+  const first = new Promise(resolve => session.once('Debugger.paused', resolve));
+  const { breakpointId } = await session.send('Debugger.setBreakpointByUrl', {
+    urlRegex: `${file.replace('.', '\\.')}$`, lineNumber: before.length - 1, columnNumber: before.at(-1).length,
+  });
+  const wrap = `(() => {
+    const context = Module.windows[number].context, fill = context.fillRect;
+    let drawn = 0;
+    context.fillRect = function (...box) {
+      if (++drawn === ${n}) {
+        const request = new XMLHttpRequest();
+        request.open('GET', '${goAhead}?drawn=' + drawn, false);
+        request.send();
+      }
+      return fill.apply(this, box);
+    };
+  })()`;
+  first.then(async ({ callFrames }) => {
+    await session.send('Debugger.removeBreakpoint', { breakpointId });
+    await session.send('Debugger.evaluateOnCallFrame', { callFrameId: callFrames[0].callFrameId, expression: wrap });
+    await session.send('Debugger.resume');
+    await session.detach();
+  });
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`the frames did not reach frame ${frame} within ${runLimitMs} ms`)),
+                       runLimitMs);
+  });
+  return {
+    // The number of boxes drawn once the page waits, and the number it
+    // should be.
+    boxes: n,
+    held: Promise.race([request, limit]).finally(() => clearTimeout(timer)),
+    release() {
+      answer?.();
+      hold.close();
     },
   };
 }

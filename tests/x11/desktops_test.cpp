@@ -261,12 +261,9 @@ TEST(Xwayland, SwayShowsTheWindowInPlaceUndecoratedExactThenTheBoxCentredFocused
         // still show an earlier frame (CI, 2026-12-19: 515,804 pixels off).
         // The pixels are checked once sway shows the last frame, or as they
         // stand after 10 s.
-        const std::vector<std::uint32_t> want = render_boxes(run_boxes(), 1000, 700);
-        long wrong = -1;
-        std::string first;
-        poll_until([&] { return (wrong = wrong_pixels_at(sway.screenshot(), w.x, w.y, want, 1000, 700, first)) == 0; },
-                   10s);
-        EXPECT_EQ(wrong, 0) << "first difference at " << first;
+        const Compositor::Shown shown =
+            sway.wait_until_shown(render_boxes(run_boxes(), 1000, 700), std::pair(w.x, w.y), 10s);
+        EXPECT_EQ(shown.wrong, 0) << "first difference at " << shown.first;
     }
     ASSERT_TRUE(sway.wait_for_window_gone("Vindarel", 10s));
 

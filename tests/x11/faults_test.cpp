@@ -5,7 +5,7 @@
 #include <memory>
 #include <regex>
 
-#include "tests/support/cpu_time.h"
+#include "tests/support/hold.h"
 #include "tests/support/storm.h"
 #include "tests/support/xsession.h"
 
@@ -170,7 +170,10 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         }
     }
 
-    Process run({built_binary("boxbench")}, display);
+    const bool held = s.during_frames == DuringFrames::kill_server || s.during_frames == DuringFrames::destroy_window ||
+                      s.during_frames == DuringFrames::move_off_screen;
+    Process run({built_binary("boxbench")}, held ? held_at_write(on_display(display), early_in_the_frames)
+                                                 : on_display(display));
 
     if (x && (s.check_window || s.during_frames != DuringFrames::nothing)) {
         const Window window = x->wait_for_window("Vindarel", 10s);
@@ -182,9 +185,8 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
             EXPECT_EQ(g.width, s.window.width);
             EXPECT_EQ(g.height, s.window.height);
         }
-        if (s.during_frames == DuringFrames::kill_server || s.during_frames == DuringFrames::destroy_window ||
-            s.during_frames == DuringFrames::move_off_screen) {
-            ASSERT_TRUE(wait_for_cpu_time(run.pid(), x11_frames_running_cpu_ms, 60s)) << "the frames never ran";
+        if (held) {
+            ASSERT_TRUE(wait_until_held(run.pid(), 60s)) << "the run never reached its frames";
         }
         if (s.during_frames == DuringFrames::kill_server) x->kill_server();
         if (s.during_frames == DuringFrames::destroy_window) {
@@ -195,6 +197,7 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
             XMoveWindow(x->display(), window, 5000, 5000);
             XFlush(x->display());
         }
+        if (held) let_go(run.pid());
         if (s.during_frames == DuringFrames::close_and_input_storm) {
             Storm storm(display, window);
             EXPECT_TRUE(x->wait_for_window_gone("Vindarel", 120s));

@@ -18,7 +18,7 @@
 #include <memory>
 #include <regex>
 
-#include "tests/support/cpu_time.h"
+#include "tests/support/hold.h"
 #include "tests/support/files.h"
 #include "tests/support/records.h"
 #include "tests/support/xsession.h"
@@ -356,12 +356,13 @@ TEST_P(Options, AnswerOnStandardOutputInTheExitStatusAndTheRecord) {
     }
     Environment environment = on_display(x ? x->name() : "");
     environment.insert(environment.end(), c.environment.begin(), c.environment.end());
-    Process run(argv, environment,
+    const bool killed = c.server == Server::killed_during_frames;
+    Process run(argv, killed ? held_at_write(environment, early_in_the_frames) : environment,
                 c.record == Record::over_an_old_one_past_a_size_limit ? disk_room_bytes : -1);
-    if (c.server == Server::killed_during_frames) {
-        ASSERT_NE(x->wait_for_window("Vindarel", 20s), static_cast<Window>(None)) << run.errors();
-        ASSERT_TRUE(wait_for_cpu_time(run.pid(), x11_frames_running_cpu_ms, 60s)) << "the frames never ran";
+    if (killed) {
+        ASSERT_TRUE(wait_until_held(run.pid(), 60s)) << "the run never reached its frames: " << run.errors();
         x->kill_server();
+        let_go(run.pid());
     }
     ASSERT_TRUE(run.wait(120s)) << "the run must end by itself: " << run.errors();
     EXPECT_EQ(run.signal(), 0);
