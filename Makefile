@@ -197,11 +197,13 @@ test-deb: deb-deps
 # report fails its test. What the system's libraries leak is suppressed
 # by tests/sanitizers/lsan.supp, each line with its reason; a full unwind
 # lets a suppression name the library's own function, never a caller's.
+# The tests' preload that holds a run at a write (tests/support/hold.h)
+# comes before AddressSanitizer's runtime, which is then told not to mind.
 # The Windows programs' tests, the PTS profile's (it builds its own
 # boxbench from the source, unsanitized) and the heap's (it checks where
 # glibc's allocator places a block, and AddressSanitizer replaces that
 # allocator) are make test's alone.
-SANITIZER_ENV = env ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=0 \
+SANITIZER_ENV = env ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=0:verify_asan_link_order=0 \
 	LSAN_OPTIONS=suppressions=$(abspath tests/sanitizers/lsan.supp):print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 sanitize-build:
