@@ -4,7 +4,7 @@ this machine runs, and the in-memory limit; `make bench` runs it in full.
 Writes bench/results.json (every run, the statistics, the machine and the
 commit), then bench/results.md, docs/bench.png and the table in README.md,
 all three made from results.json, and leaves boxbench's own record of
-each of its runs in results/<machine>/ (bench/records.py). A reduced run never stands in for a full
+each row in results/<machine>/ (bench/records.py, bench/session_records.py). A reduced run never stands in for a full
 one: with --rows alone it writes beside the full results
 (bench/results-ROW-ROW.json, .md and .png), otherwise where --out says.
 bench/README.md describes the method.
@@ -18,7 +18,7 @@ import sys
 import tempfile
 import time
 
-from bench import chart, processes, records, report, rows, stats
+from bench import chart, processes, records, report, rows, session_records, stats
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXTRA_RUNS = 2
@@ -38,7 +38,7 @@ def parse(argv):
                    help=f"the time the rows' pairs are shared out from (default {MINUTES:g}; 0: no limit)")
     p.add_argument("--extra-runs", type=int, default=EXTRA_RUNS,
                    help=f"runs of each extra case (default {EXTRA_RUNS})")
-    p.add_argument("--records", metavar="DIR", help="keep a copy of every record boxbench wrote here")
+    p.add_argument("--records", metavar="DIR", help="keep boxbench's records here, one a row (and the floor's)")
     p.add_argument("--no-callgrind", action="store_true", help="no instruction counts")
     p.add_argument("--no-pin", action="store_true", help="leave placement on cores to the kernel")
     p.add_argument("--stop-server", type=float, default=0, metavar="SECONDS",
@@ -106,6 +106,7 @@ def measure(args, workdir, cores):
             row.not_run = row.not_run or f"it stopped: {error}"
         finally:
             processes.end_strays()
+            session_records.write(row, opts.records)
         if row.not_run:
             print(f"  not run: {row.not_run}", file=sys.stderr, flush=True)
         measured.append(row.to_json())

@@ -8,6 +8,7 @@ by boxbench's memory backend beside bench/pixman_limit.
 """
 import dataclasses
 import fcntl
+import json
 import os
 import pathlib
 import shutil
@@ -85,6 +86,7 @@ class Row:
     note: str = ""
     emulated: bool = False
     stopping: dict = field(default_factory=dict)
+    records: dict = field(default_factory=dict)  # case: boxbench's records of its measured runs (session_records)
 
     def to_json(self):
         return {"key": self.key, "label": self.label, "started": self.started, "not_run": self.not_run,
@@ -211,13 +213,14 @@ def recorded(opts, row):
     return [os.path.join(opts.build, "boxbench"), "--print", "--json", record], record
 
 
-def keep_record(opts, row, record, result, measured=True):
-    """A copy of boxbench's record of a measured run (not of callgrind's),
-    where the run keeps them (--records, and a full run's results/ folder:
-    bench/records.py), named for the row and the run's place in it."""
+def keep_record(opts, row, record, result, measured=True, case="program"):
+    """boxbench's record of a measured run (not of callgrind's), kept with
+    the row's others of its case where the run keeps them (--records, and
+    a full run's results/ folder: bench/records.py); once the row is over
+    they are one record (bench/session_records.py)."""
     if opts.records and measured and record and os.path.exists(record):
-        os.makedirs(opts.records, exist_ok=True)
-        shutil.copy(record, os.path.join(opts.records, f"{row.key}-{len(row.runs) + 1}.json"))
+        with open(record) as f:
+            row.records.setdefault(case, []).append(json.load(f))
     return result
 
 
@@ -415,7 +418,7 @@ def row_web(row, opts):
         if os.path.exists(record):
             os.remove(record)
         return keep_record(opts, row, record, browser.run(urls[case], SECONDS, hidden=case == "hidden",
-                                                          record_to=record if opts.records else None))
+                                                          record_to=record if opts.records else None), case=case)
     with web_row.Browser(opts.cores) as browser:
         measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
         if browser.version:

@@ -39,6 +39,8 @@ int main(int argc, char** argv) {
     runs.reserve(options.runs);
 
     start_window_system(options);
+    // Where the machine stands, for the record alone, before any run.
+    if (!options.record_path.empty()) measure_ceiling();
     for (int run = 0; run < options.runs; ++run) {
         begin_run();
         open_window(0, 0, 0, workload::width, workload::height, "Vindarel", WindowStyle::popup_centred);

@@ -105,21 +105,69 @@ std::string browser_name(const std::optional<std::string>& agent) {
 
 // What each window system tells, by the labels below.
 struct WindowSystemWords {
-    std::string ran_on, window_system, x_server, compositor_version, window_manager, compositing, screen, dpi, windows,
-        wine, composition, browser, pixel_ratio, visible;
+    std::string ran_on, column, window_system, x_server, compositor_version, driver, window_manager, compositing,
+        screen, dpi, windows, wine, host_display, composition, browser, pixel_ratio, visible;
 };
+
+// Wayland compositors by the names /proc gives their processes. An X
+// server's socket that one of them made is an Xwayland's that it runs:
+// records from before the Xwayland of Debian 12 was recognised say so only
+// this way.
+bool is_compositor_process(const std::string& name) {
+    for (const char* compositor : {"sway", "mutter", "gnome-shell", "kwin_wayland", "kwin_wayland_wr", "weston",
+                                   "labwc", "wayfire", "Hyprland", "cage", "river", "gamescope"})
+        if (name == compositor) return true;
+    return false;
+}
+
+// The X server's words for a person: Xwayland under its compositor, or
+// the server by its process's name, with the version in either case.
+struct XServerWords {
+    bool xwayland;
+    std::string server, compositor;  // "Xwayland 22.1.9", "sway 1.7"; "" where none is known
+    std::string compositor_name;     // "sway"
+};
+
+XServerWords x_server_words(const Field& ws) {
+    const auto process = text_or_null(member(ws, "server_process"));
+    const auto said = boolean_or_null(member(ws, "xwayland"));
+    auto compositor = text_or_null(optional_member(ws, "compositor"));
+    if (!compositor && process && is_compositor_process(*process)) compositor = process;
+    XServerWords w{(said && *said) || compositor.has_value(), "", "", ""};
+    const std::string version = x_server_version(text_or_null(member(ws, "server_vendor")),
+                                                 integer_or_null(member(ws, "server_release")));
+    w.server = w.xwayland ? "Xwayland" : process ? printable(*process, 30) : "an X server";
+    if (!version.empty()) w.server += " " + version;
+    if (w.xwayland && compositor) {
+        w.compositor = w.compositor_name = printable(*compositor, 30);
+        if (const auto v = text_or_null(optional_member(ws, "compositor_version"))) w.compositor += " " + upstream_version(*v);
+    }
+    return w;
+}
 
 WindowSystemWords x11_words(const Field& ws) {
     WindowSystemWords w;
     const auto process = text_or_null(member(ws, "server_process"));
-    const auto xwayland = boolean_or_null(member(ws, "xwayland"));
     const auto manager = text_or_null(member(ws, "window_manager"));
-    const std::string server = process ? printable(*process, 30) : xwayland && *xwayland ? "Xwayland" : "an X server";
-    w.ran_on = "X11 on " + server + ", " + (manager ? printable(*manager, 30) : "no window manager");
-    w.window_system = "X11 on " + server;
+    const XServerWords x = x_server_words(ws);
+    const auto driver = text_or_null(optional_member(ws, "driver"));
+    if (x.xwayland) {
+        // Under Xwayland the compositor manages the X windows as well.
+        w.ran_on = x.server + (x.compositor.empty() ? "" : " under " + x.compositor);
+        w.column = "Xwayland" + (x.compositor_name.empty() ? "" : " under " + x.compositor_name);
+    } else {
+        w.ran_on = x.server + (driver ? " (" + printable(*driver, 30) + ")" : "") + ", " +
+                   (manager ? printable(*manager) : "no window manager");
+        w.column = "X11 on " + (process ? printable(*process, 30) : std::string("an X server"));
+    }
+    w.window_system = x.xwayland ? "X11 on Xwayland" : w.column;
     const auto vendor = text_or_null(member(ws, "server_vendor"));
     const auto release = integer_or_null(member(ws, "server_release"));
     w.x_server = or_unknown(vendor) + ", release " + whole(release);
+    if (x.xwayland) w.compositor_version = x.compositor.empty() ? "unknown" : x.compositor;
+    // Records before the driver was read lack the field: not known. Null:
+    // a server that loaded none (Xvfb, Xwayland).
+    w.driver = driver ? printable(*driver) : ws.value.contains("driver") ? "none" : "unknown";
     w.window_manager = manager ? printable(*manager) : "none";
     w.compositing = yes_no(boolean_or_null(member(ws, "compositing_manager")));
     w.screen = screen_size(member(ws, "screen"));
@@ -135,11 +183,13 @@ WindowSystemWords wayland_words(const Field& ws) {
     WindowSystemWords w;
     const auto compositor = text_or_null(member(ws, "compositor"));
     w.window_system = "Wayland on " + (compositor ? printable(*compositor, 30) : std::string("an unnamed compositor"));
-    w.ran_on = w.window_system;
+    w.column = w.window_system;
+    const auto version = text_or_null(optional_member(ws, "compositor_version"));
+    w.ran_on = w.window_system + (version ? " " + upstream_version(*version) : "");
     // Under Wayland the compositor manages the windows.
     w.window_manager = compositor ? printable(*compositor) + " (the compositor)" : "the compositor";
     w.screen = outputs(member(ws, "outputs"));
-    w.compositor_version = or_unknown(text_or_null(optional_member(ws, "compositor_version")));
+    w.compositor_version = or_unknown(version);
     text_or_null(optional_member(ws, "compositor_note"));
     return w;
 }
@@ -149,7 +199,14 @@ WindowSystemWords win32_words(const Field& ws) {
     const auto version = text_or_null(member(ws, "windows_version"));
     const auto build = integer_or_null(member(ws, "windows_build"));
     const auto wine = text_or_null(member(ws, "wine_version"));
-    w.ran_on = wine ? "Win32 on Wine " + printable(*wine, 30) : "Win32 on Windows " + or_unknown(version);
+    const auto host = text_or_null(optional_member(ws, "host_display"));
+    const auto x_server = text_or_null(optional_member(ws, "host_x_server"));
+    if (host) w.host_display = printable(*host, 10) + (x_server ? " (" + printable(*x_server, 30) + ")" : "");
+    const auto bits = integer_or_null(optional_member(ws, "program_bits"));
+    const std::string program = bits && *bits == 64 ? "Win32 (64-bit)" : "Win32";
+    w.ran_on = wine ? program + " on Wine " + printable(*wine, 30) + (host ? " on " + w.host_display : "")
+                    : program + " on Windows " + or_unknown(version);
+    w.column = wine ? "Win32 on Wine" : "Win32 on Windows";
     w.window_system = "Win32";
     w.windows = or_unknown(version) + ", build " + whole(build);
     w.wine = wine ? printable(*wine) : "none";
@@ -163,12 +220,42 @@ WindowSystemWords win32_words(const Field& ws) {
 WindowSystemWords web_words(const Field& ws) {
     WindowSystemWords w;
     const auto agent = text_or_null(member(ws, "user_agent"));
-    w.ran_on = "browser: " + browser_name(agent);
+    const auto name = text_or_null(optional_member(ws, "browser_name"));
+    const auto version = text_or_null(optional_member(ws, "browser_version"));
+    const std::string from_agent = browser_name(agent);  // "Chrome 120"
+    w.column = "browser: " + (name ? printable(*name, 30) : from_agent.substr(0, from_agent.find(' ')));
+    w.ran_on = name ? w.column + (version ? " " + printable(*version, 20) : "") : "browser: " + from_agent;
+    // A tab behind another is throttled: another configuration.
+    if (const auto visible = boolean_or_null(member(ws, "visible")); visible && !*visible) w.ran_on += ", page hidden";
     w.window_system = "browser";
     w.browser = or_unknown(agent);
     w.pixel_ratio = decimal(number_or_null(member(ws, "device_pixel_ratio")), 2);
     w.visible = yes_no(boolean_or_null(member(ws, "visible")));
     return w;
+}
+
+// "AuthenticAMD 25 1 1" of the processor's identity.
+std::string cpu_identity(const Field& machine) {
+    if (!machine.value.contains("cpu_vendor")) return "unknown";
+    std::string text = or_unknown(text_or_null(optional_member(machine, "cpu_vendor")));
+    for (const char* key : {"cpu_family", "cpu_model_number", "cpu_stepping"})
+        text += " " + whole(integer_or_null(optional_member(machine, key)));
+    return text;
+}
+
+std::string hypervisor(const Field& machine) {
+    const auto present = boolean_or_null(optional_member(machine, "virtual_machine"));
+    if (!present) return "unknown";
+    if (!*present) return "none";
+    const auto name = text_or_null(optional_member(machine, "hypervisor"));
+    return name ? printable(*name, 30) : "a hypervisor";
+}
+
+std::string ceiling(const Field& machine) {
+    const Field of = optional_member(machine, "ceiling");
+    if (of.value.is_null()) return "unknown";
+    const auto rate = number_or_null(member(of, "rate"));
+    return rate ? decimal(rate, 1) + " FPS" : "none";
 }
 
 std::string or_not_applicable(const std::string& words) { return words.empty() ? not_applicable : words; }
@@ -181,6 +268,7 @@ Described describe_conditions(const Field& top) {
     const Field ws = member(conditions, "window_system");
     const Field machine = member(conditions, "machine");
     const std::string name = text_of(member(ws, "name"));
+    const auto client = text_or_null(optional_member(program, "client"));
     WindowSystemWords w;
     if (name == "X11") {
         w = x11_words(ws);
@@ -190,34 +278,50 @@ Described describe_conditions(const Field& top) {
         w = win32_words(ws);
     } else if (name == "browser") {
         w = web_words(ws);
+    } else if (name == "memory") {
+        w.window_system = w.column = "in memory";
+        const auto renderer = text_or_null(optional_member(ws, "renderer"));
+        const auto version = text_or_null(optional_member(ws, "renderer_version"));
+        w.ran_on = "in memory (" + (renderer ? printable(*renderer, 20) : std::string("unknown")) +
+                   (version ? " " + printable(*version, 20) : "") + ")";
     } else {
-        // A window system this boxbench has no words of its own for (the
-        // memory backend, or a later one's record): its name, and "-" for
-        // the conditions of the others.
+        // A window system this boxbench has no words of its own for (a
+        // later backend's record): its name, and "-" for the conditions of
+        // the others.
         w.window_system = printable(name, 30);
-        w.ran_on = w.window_system;
+        w.ran_on = w.column = w.window_system;
+    }
+    // A bare client's runs the bench recorded beside boxbench's.
+    if (client) {
+        w.ran_on += " [floor: " + printable(*client, 30) + "]";
+        w.column += " [floor]";
     }
     const auto cpus = integer_or_null(member(machine, "cpu_count"));
     const Field session = optional_member(conditions, "session");
-    return {w.ran_on, {
+    return {w.ran_on, w.column, {
         {"build", printable(text_of(member(program, "build")))},
         {"version", printable(text_of(member(program, "version")))},
         {"commit", printable(text_of(member(program, "commit")))},
         {"window system", w.window_system},
         {"X server", or_not_applicable(w.x_server)},
         {"compositor version", or_not_applicable(w.compositor_version)},
+        {"X driver", or_not_applicable(w.driver)},
         {"window manager", or_not_applicable(w.window_manager)},
         {"compositing manager", or_not_applicable(w.compositing)},
         {"screen", or_not_applicable(w.screen)},
         {"dpi", or_not_applicable(w.dpi)},
         {"Windows", or_not_applicable(w.windows)},
         {"Wine", or_not_applicable(w.wine)},
+        {"Wine's display", or_not_applicable(w.host_display)},
         {"desktop composition", or_not_applicable(w.composition)},
         {"browser", or_not_applicable(w.browser)},
         {"device pixel ratio", or_not_applicable(w.pixel_ratio)},
         {"page visible", or_not_applicable(w.visible)},
         {"cpu", or_unknown(text_or_null(member(machine, "cpu_model")))},
+        {"cpu vendor, family, model, stepping", cpu_identity(machine)},
         {"cpus", whole(cpus)},
+        {"hypervisor", hypervisor(machine)},
+        {"ceiling", ceiling(machine)},
         {"os", or_unknown(text_or_null(member(machine, "os")))},
         {"kernel", or_unknown(text_or_null(member(machine, "kernel")))},
         {"memory size", memory_size(integer_or_null(optional_member(machine, "memory_bytes")))},
@@ -242,4 +346,22 @@ std::vector<std::string> differing_conditions(const std::vector<std::vector<Cond
         lines.push_back(line);
     }
     return lines;
+}
+
+std::string x_server_version(const std::optional<std::string>& vendor, const std::optional<long long>& release) {
+    if (!vendor || vendor->find("X.Org") == std::string::npos || !release || *release < 10000000) return "";
+    const long long major = *release / 10000000, minor = *release / 100000 % 100, patch = *release / 1000 % 100,
+                    snapshot = *release % 1000;
+    std::string text = major == 1 && minor >= 21 ? std::to_string(minor) + "." + std::to_string(patch)
+                                                 : std::to_string(major) + "." + std::to_string(minor) + "." +
+                                                       std::to_string(patch);
+    if (snapshot || (major == 1 && minor >= 21)) text += "." + std::to_string(snapshot);
+    return text;
+}
+
+std::string upstream_version(const std::string& debian) {
+    const std::size_t colon = debian.find(':');
+    std::string text = colon != std::string::npos && colon < 3 ? debian.substr(colon + 1) : debian;
+    if (const std::size_t dash = text.rfind('-'); dash != std::string::npos && dash > 0) text.resize(dash);
+    return printable(text, 30);
 }

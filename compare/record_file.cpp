@@ -66,6 +66,7 @@ ComparedRecord compared_record(const Json& json, const std::string& path) {
     read_summary(top, record);
     Described described = describe_conditions(top);
     record.ran_on = described.ran_on;
+    record.column = described.column;
     record.conditions = std::move(described.conditions);
     for (const std::string& warning : soundness_warnings(json)) record.warnings.push_back(printable(warning, 300));
     return record;

@@ -25,7 +25,8 @@ struct ComparedRecord {
     };
     std::optional<Interval> interval;  // of the median
     std::string interval_note;         // why there is none
-    std::string ran_on;                // "X11 on Xvfb, Openbox"
+    std::string ran_on;                // "Xvfb 21.1.7, Openbox": the configuration in words
+    std::string column;                // "X11 on Xvfb": its window system and server
     std::vector<Condition> conditions;
     // What speaks against it as a measurement (soundness.h).
     std::vector<std::string> warnings;

@@ -13,6 +13,7 @@
 
 #include "platform/run_record.h"
 #include "platform/window_systems.h"
+#include "workload/workload.h"
 
 namespace {
 
@@ -38,6 +39,9 @@ void keep(const Candidate* candidate) {
     chosen = true;
 }
 #endif
+
+// The machine's ceiling, once measured (measure_ceiling); null until then.
+Conditions ceiling = nullptr;
 
 }  // namespace
 
@@ -91,10 +95,30 @@ void show_message(const char* title, const char* text) {
     if (!mark.empty()) active->write_error(mark.c_str());
 }
 
+void measure_ceiling() {
+    const Candidate* memory = ceiling_candidate();
+    std::string why;
+    if (!memory || memory->probe(why) != Probed::ready) return;
+    // The memory backend's own table and loop, whatever the run's window
+    // system: its windows are its own buffers, apart from the run's.
+    const WindowSystem& table = *memory->table;
+    table.start_platform();
+    table.open_window(0, 0, 0, workload::width, workload::height, "", WindowStyle::popup_centred);
+    std::int32_t start = 0, end = 0;
+    table.read_ticks(start);
+    memory->frame_loop(workload::boxes);
+    table.read_ticks(end);
+    table.close_window(0);
+    const double ms = static_cast<double>(static_cast<std::uint32_t>(end) - static_cast<std::uint32_t>(start));
+    ceiling = {{"rate", ms > 0 ? Conditions(workload::counted_frames * 1000.0 / ms) : Conditions(nullptr)},
+               {"elapsed_ms", ms}};
+}
+
 Conditions read_conditions() {
     Conditions window_system = {{"name", active->name.text}};
     Conditions machine = Conditions::object();
     active->read_conditions(window_system, machine);
+    if (!ceiling.is_null()) machine["ceiling"] = ceiling;
     char utc[32] = "";
     const std::time_t now = std::time(nullptr);
     if (const std::tm* t = std::gmtime(&now)) std::strftime(utc, sizeof utc, "%Y-%m-%dT%H:%M:%SZ", t);

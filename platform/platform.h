@@ -103,11 +103,20 @@ std::string run_mark();
 
 // --- The conditions of a run, for its record (--json) ---
 
+// The machine's ceiling: the workload's frames drawn once into memory by
+// the memory backend, where this build has it (else nothing), so that a
+// record says how fast its machine fills boxes with no window system at
+// all. Called before the first run, outside every timed span; the record's
+// machine then holds it as "ceiling", the result lines never.
+void measure_ceiling();
+
 // What a record says about where it was measured, read from the system
 // only when a record is asked for, once the runs are over:
 //   {"window_system": {"name": ..., what this window system tells},
 //    "machine": {"cpu_model", "cpu_count", "os", "kernel", and on Linux
-//                "memory_bytes", "cpu_governor", "on_battery", "gpus"},
+//                and under Wine the processor's vendor, family, model and
+//                stepping, "memory_bytes", the hypervisor, and on Linux
+//                "cpu_governor", "on_battery", "gpus", "ceiling"},
 //    "session": {"desktop": XDG_CURRENT_DESKTOP, "type": XDG_SESSION_TYPE},
 //    "time_utc": "2026-12-14T18:03:37Z"}
 // What cannot be read is null. docs/record.schema.json has every field.

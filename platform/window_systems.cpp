@@ -1,6 +1,8 @@
 // The choice among this build's window systems (see window_systems.h).
 #include "platform/window_systems.h"
 
+#include <string_view>
+
 // The run's frame, a template over a table: made here once for each
 // table, the one place that knows them all.
 #include "benchmark/frames.h"
@@ -46,6 +48,12 @@ const Candidate* pick_window_system(const std::string& named, std::string& why) 
         if (found == Probed::absent) why.clear();
     }
     return fallback;
+}
+
+const Candidate* ceiling_candidate() {
+    for (const Candidate& c : candidates)
+        if (std::string_view(c.table->build.text) == "memory") return &c;
+    return nullptr;
 }
 
 std::string candidate_names() {

@@ -55,6 +55,10 @@ inline constexpr const WindowSystem& build_window_system = web::window_system;
 // the last one tried, whose start then records why it has nothing.
 const Candidate* pick_window_system(const std::string& named, std::string& why);
 
+// The memory backend's candidate, for the machine's ceiling; nullptr in a
+// build without it.
+const Candidate* ceiling_candidate();
+
 // The candidates' names in the order tried, "wayland, x11, memory".
 std::string candidate_names();
 

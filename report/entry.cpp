@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "compare/conditions.h"
 #include "compare/fields.h"
 #include "compare/soundness.h"
 #include "record/text.h"
@@ -20,7 +21,7 @@ std::string or_unknown(const std::optional<std::string>& text, std::size_t longe
     return text ? printable(*text, longest) : unknown;
 }
 
-// "Firefox" or "Chrome 120" from a user agent, as compare names browsers.
+// "Chromium" of "browser: Chromium", as compare names browsers.
 std::string browser_of(const std::string& ran_on) {
     const std::string prefix = "browser: ";
     return ran_on.rfind(prefix, 0) == 0 ? ran_on.substr(prefix.size()) : ran_on;
@@ -28,18 +29,19 @@ std::string browser_of(const std::string& ran_on) {
 
 // The server or compositor, its version and the window manager of each
 // window system.
-void window_system_keys(const Field& ws, const std::string& ran_on, ReportedRecord& r) {
+void window_system_keys(const Field& ws, ReportedRecord& r) {
     const std::string name = printable(text_of(member(ws, "name")), 30);
     r.keys[window_system] = name;
     std::string& server_name = r.keys[server];
     std::string& its_version = r.keys[server_version];
     std::string& manager = r.keys[window_manager];
     if (name == "X11") {
-        const auto process = text_or_null(member(ws, "server_process"));
-        const auto xwayland = boolean_or_null(member(ws, "xwayland"));
-        server_name = process ? printable(*process, 30) : xwayland && *xwayland ? "Xwayland" : "an X server";
+        // "X11 on Xvfb", "Xwayland under sway": compare's words for the server.
+        const std::string& column = r.compared.column;
+        server_name = column.rfind("X11 on ", 0) == 0 ? column.substr(7) : column;
         const auto release = integer_or_null(member(ws, "server_release"));
-        its_version = release ? "release " + std::to_string(*release) : unknown;
+        const std::string version = x_server_version(text_or_null(member(ws, "server_vendor")), release);
+        its_version = !version.empty() ? version : release ? "release " + std::to_string(*release) : unknown;
         const auto wm = text_or_null(member(ws, "window_manager"));
         manager = wm ? printable(*wm) : "none";
     } else if (name == "Wayland") {
@@ -52,10 +54,12 @@ void window_system_keys(const Field& ws, const std::string& ran_on, ReportedReco
         its_version = wine ? printable(*wine, 30) : or_unknown(text_or_null(member(ws, "windows_version")), 30);
         manager = not_applicable;
     } else if (name == "browser") {
-        const std::string browser = browser_of(ran_on);
-        const std::size_t space = browser.find(' ');
-        server_name = browser.substr(0, space);
-        its_version = space == std::string::npos ? unknown : browser.substr(space + 1);
+        server_name = browser_of(r.compared.column);  // "Chromium"
+        const auto full = text_or_null(optional_member(ws, "browser_version"));
+        const std::string words = browser_of(r.compared.ran_on);  // "Chrome 120" in records before the name
+        its_version = full ? printable(*full, 30)
+                      : words.size() > server_name.size() + 1 ? words.substr(server_name.size() + 1)
+                                                              : unknown;
         manager = not_applicable;
     } else if (name == "memory") {
         server_name = or_unknown(text_or_null(optional_member(ws, "renderer")), 30);
@@ -66,9 +70,11 @@ void window_system_keys(const Field& ws, const std::string& ran_on, ReportedReco
     }
 }
 
+// Whole gibibytes: what the kernel keeps for itself moves MemTotal by some
+// megabytes from one kernel to the next on the same memory.
 std::string gibibytes(long long bytes) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
+    std::snprintf(text, sizeof text, "%.0f GiB", static_cast<double>(bytes) / (1024.0 * 1024 * 1024));
     return text;
 }
 
@@ -98,15 +104,36 @@ std::string gpus_text(const Field& machine) {
     return text;
 }
 
+// The machine in words from what stays while the hardware does: the
+// processor (its name, identity and count), the memory, the hypervisor
+// and the GPUs; never the kernel or the OS, which change on the same
+// hardware from one update to the next. What a record lacks is "unknown".
 void machine_keys(const Field& machine, ReportedRecord& r) {
     r.keys[cpu] = or_unknown(text_or_null(member(machine, "cpu_model")), 80);
     r.keys[os] = or_unknown(text_or_null(member(machine, "os")), 60);
     const auto cpus = integer_or_null(member(machine, "cpu_count"));
-    const std::string kernel = or_unknown(text_or_null(member(machine, "kernel")), 60);
-    r.machine = r.keys[cpu] + " x " + (cpus ? std::to_string(*cpus) : unknown) + ", " + r.keys[os] + ", " + kernel;
-    if (const auto memory = integer_or_null(optional_member(machine, "memory_bytes")))
-        r.machine += ", " + gibibytes(*memory);
+    r.machine = r.keys[cpu] + " x " + (cpus ? std::to_string(*cpus) : unknown);
+    const auto vendor = text_or_null(optional_member(machine, "cpu_vendor"));
+    const auto family = integer_or_null(optional_member(machine, "cpu_family"));
+    const auto model = integer_or_null(optional_member(machine, "cpu_model_number"));
+    const auto stepping = integer_or_null(optional_member(machine, "cpu_stepping"));
+    if (vendor || family || model || stepping) {
+        const auto number = [](const std::optional<long long>& n) { return n ? std::to_string(*n) : unknown; };
+        r.machine += " (" + or_unknown(vendor, 20) + " family " + number(family) + " model " + number(model) +
+                     " stepping " + number(stepping) + ")";
+    } else {
+        r.machine += " (family unknown)";
+    }
+    const auto memory = integer_or_null(optional_member(machine, "memory_bytes"));
+    r.machine += ", " + (memory ? gibibytes(*memory) : "memory unknown");
+    const auto virtual_machine = boolean_or_null(optional_member(machine, "virtual_machine"));
+    const auto hypervisor = text_or_null(optional_member(machine, "hypervisor"));
+    r.machine += !virtual_machine ? ", hypervisor unknown"
+                 : !*virtual_machine ? ", no hypervisor"
+                                     : ", " + (hypervisor ? printable(*hypervisor, 30) : std::string("a hypervisor"));
     if (const std::string gpus = gpus_text(machine); !gpus.empty()) r.machine += ", " + gpus;
+    const Field ceiling = optional_member(machine, "ceiling");
+    if (!ceiling.value.is_null()) r.ceiling = number_or_null(member(ceiling, "rate"));
 }
 
 std::string stop_words(const Field& run) {
@@ -130,18 +157,11 @@ ReportedRecord reported_record(const Json& json, const std::string& path) {
     r.keys[version] = printable(text_of(member(program, "version")), 30);
     r.commit = printable(text_of(member(program, "commit")), 40);
     r.time_utc = printable(text_of(member(conditions, "time_utc")), 30);
-    window_system_keys(member(conditions, "window_system"), r.compared.ran_on, r);
+    window_system_keys(member(conditions, "window_system"), r);
     machine_keys(member(conditions, "machine"), r);
-    const std::string& ws = r.keys[window_system];
-    r.column = ws == "memory" || r.keys[server] == not_applicable ? ws
-               : ws == "browser"                                  ? "browser: " + r.keys[server]
-                                                                  : ws + " on " + r.keys[server];
-    r.configuration = r.column;
-    if (r.keys[server_version] != not_applicable && r.keys[server_version] != unknown)
-        r.configuration += " " + r.keys[server_version];
-    if (r.keys[window_manager] != not_applicable && r.keys[window_manager] != "the compositor")
-        r.configuration += ", " + r.keys[window_manager];
-    r.configuration += " (" + r.keys[build] + " build)";
+    r.column = r.compared.column;
+    r.floor = !optional_member(program, "client").value.is_null();
+    r.configuration = r.compared.ran_on;
     r.warnings = soundness_warnings(json);
     return r;
 }

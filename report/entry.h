@@ -3,6 +3,7 @@
 // keys it is grouped and filtered by.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,22 @@ struct ReportedRecord {
     std::string keys[key_count];
     std::string commit;
     std::string time_utc;  // "2026-12-14T19:19:40Z", as the record has it
-    // The configuration (window system, server or compositor and its
-    // version, window manager, build) and the machine (CPU model and count,
-    // OS, kernel, memory and GPU where the record knows them), in words:
-    // records with the same words are grouped.
+    // The configuration (compare's words: the window system, its server or
+    // compositor and their versions, the window manager) and the machine
+    // (entry.cpp: what stays while the hardware does; then machines.h), in
+    // words: records with the same words are grouped.
     std::string configuration, machine;
     std::string column;  // the matrix's: "X11 on Xvfb", "Wayland on sway"
+    // The machine's ceiling as the record measured it (its machine's
+    // "ceiling"), none in records before it and in builds without memory.
+    std::optional<double> ceiling;
+    // The median as a share of its machine's ceiling: the record's own,
+    // else that of the one machine its machine's words name (machines.h).
+    std::optional<double> share_of_ceiling;
     std::vector<std::string> warnings;
+    // A record the bench wrote of a floor's runs (its program's "client"):
+    // in the pictures and tables, not in the machine x window system matrix.
+    bool floor = false;
 };
 
 // The record of `json` read from `path`; throws NotARecord.

@@ -13,6 +13,7 @@
 
 #include "compare/page.h"
 #include "report/page_script.h"
+#include "pictures.h"
 #include "table.h"
 #include "views.h"
 
@@ -81,7 +82,7 @@ std::string index_list(const std::vector<T>& indices) {
 
 // A record: [median, complete runs, runs, time, configuration, machine,
 // [keys], [conditions], [rates] or 0, [[run, stop], ...], warnings,
-// interval low, interval high],
+// interval low, interval high, share of the machine's ceiling],
 // strings as indices into the list; page.js names the places.
 std::string record_data(const ReportedRecord& r, Strings& strings, bool with_runs) {
     const ComparedRecord& c = r.compared;
@@ -108,18 +109,28 @@ std::string record_data(const ReportedRecord& r, Strings& strings, bool with_run
             first = false;
         }
     text += "]," + std::to_string(r.warnings.size()) + ",";
-    return text + (c.interval ? data_number(c.interval->low) + "," + data_number(c.interval->high) : "null,null") + "]";
+    text += c.interval ? data_number(c.interval->low) + "," + data_number(c.interval->high) : "null,null";
+    return text + "," + (r.share_of_ceiling ? data_number(*r.share_of_ceiling) : "null") + "]";
 }
 
 std::string data_block(const PageInputs& in, Strings& strings) {
     std::string records;
     for (std::size_t i = 0; i < in.records.size(); ++i)
-        records += (i ? ",\n" : "") + record_data(in.records[i], strings, !in.runs_left_out);
+    {
+        if (i) records += ",\n";
+        records += record_data(in.records[i], strings, !in.runs_left_out);
+    }
     std::string text = "{\"labels\":[";
     const std::vector<Condition>& labels = in.records.front().compared.conditions;
-    for (std::size_t i = 0; i < labels.size(); ++i) text += (i ? "," : "") + json_string(labels[i].label);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        if (i) text += ',';
+        text += json_string(labels[i].label);
+    }
     text += "],\n\"strings\":[";
-    for (std::size_t i = 0; i < strings.list.size(); ++i) text += (i ? "," : "") + json_string(*strings.list[i]);
+    for (std::size_t i = 0; i < strings.list.size(); ++i) {
+        if (i) text += ',';
+        text += json_string(*strings.list[i]);
+    }
     return text + "],\n\"records\":[\n" + records + "]}";
 }
 
@@ -145,7 +156,7 @@ std::string script_hash() {
 std::string records_table(const std::vector<ReportedRecord>& records) {
     // The headings the script sorts by: data-sort names the order.
     static const char* const sorts[] = {"file", "median", "interval", "runs", "configuration", "machine", "time",
-                                        "warnings"};
+                                        "warnings", "share"};
     std::string html = "<table id=\"records\" class=\"loading\">\n<thead><tr><th><span class=\"hidden-label\">pick</span></th>";
     const std::vector<std::string>& headings = report_headings();
     for (std::size_t i = 0; i < headings.size(); ++i)
@@ -158,6 +169,7 @@ std::string records_table(const std::vector<ReportedRecord>& records) {
              {&row.record, &row.median, &row.interval, &row.runs, &row.configuration, &row.machine, &row.measured})
             html += "<td>" + escaped(*cell) + "</td>";
         html += row.warnings.empty() ? "<td></td>" : "<td class=\"warn\">" + escaped(row.warnings) + "</td>";
+        html += "<td>" + row.share + "</td>";
         html += "</tr>\n";
     }
     return html + "</tbody>\n</table>\n";
@@ -197,12 +209,17 @@ std::string summary_table(const std::vector<ReportedRecord>& records) {
     return html + "</tbody>\n</table>\n";
 }
 
-std::string matrix_table(const std::vector<ReportedRecord>& records) {
-    const Matrix m = machine_matrix(records);
-    std::string html = "<label id=\"matrix-base-label\" hidden>ratio to <select id=\"matrix-base\">";
+// The matrix's column of reference, for the heat map and the table; the
+// script shows it.
+std::string matrix_base_choice(const Matrix& m) {
+    std::string html = "<p><label id=\"matrix-base-label\" hidden>ratio to <select id=\"matrix-base\">";
     for (std::size_t c = 0; c < m.columns.size(); ++c)
         html += "<option value=\"" + std::to_string(c) + "\">" + escaped(m.columns[c]) + "</option>";
-    html += "</select></label>\n<table id=\"matrix\">\n<thead><tr><th>machine</th>";
+    return html + "</select></label></p>\n";
+}
+
+std::string matrix_table(const Matrix& m) {
+    std::string html = "<table id=\"matrix\">\n<thead><tr><th>machine</th>";
     for (const std::string& column : m.columns) html += "<th>" + escaped(column) + "</th>";
     html += "</tr></thead>\n<tbody>\n";
     for (std::size_t r = 0; r < m.machines.size(); ++r) {
@@ -226,30 +243,6 @@ std::string matrix_table(const std::vector<ReportedRecord>& records) {
     return html + "</tbody>\n</table>\n";
 }
 
-// A history's medians in the order measured, on an axis from 0: a line,
-// and a dot where a step is marked (green faster, red slower).
-std::string history_chart(const std::vector<ReportedRecord>& records, const History& h) {
-    double top = 0;
-    for (const HistoryStep& step : h.steps)
-        if (const auto median = measured_median(records[step.record].compared)) top = std::max(top, *median);
-    if (h.steps.size() < 3 || !(top > 0)) return "";
-    const double width = 240, height = 40, step_width = width / static_cast<double>(h.steps.size() - 1);
-    std::string points, dots;
-    for (std::size_t i = 0; i < h.steps.size(); ++i) {
-        const auto median = measured_median(records[h.steps[i].record].compared);
-        if (!median) continue;
-        const std::string x = data_number(std::round(step_width * static_cast<double>(i) * 10) / 10);
-        const std::string y = data_number(std::round((height - height * *median / top) * 10) / 10 + 2);
-        points += (points.empty() ? "" : " ") + x + "," + y;
-        if (h.steps[i].flagged)
-            dots += "<circle class=\"" + std::string(h.steps[i].flagged > 0 ? "faster" : "slower") + "\" cx=\"" + x +
-                    "\" cy=\"" + y + "\" r=\"3\"/>";
-    }
-    return " <svg class=\"spark\" width=\"250\" height=\"46\" viewBox=\"-5 0 250 46\" role=\"img\" "
-           "aria-label=\"the medians in the order measured\"><polyline points=\"" +
-           points + "\"/>" + dots + "</svg>";
-}
-
 // One table for every history, each opened by a row that names its
 // configuration and machine: a table of its own each would cost a page of
 // thousands of machines a megabyte in headings alone.
@@ -264,7 +257,7 @@ std::string history_html(const std::vector<ReportedRecord>& records, const std::
         if (h.earlier)
             html += " <span class=\"legend\">(the latest " + std::to_string(h.steps.size()) + " records; " +
                     std::to_string(h.earlier) + " earlier ones not shown)</span>";
-        html += history_chart(records, h) + "</th></tr>\n";
+        html += "</th></tr>\n";
         for (const HistoryStep& step : h.steps) {
             const ReportedRecord& r = records[step.record];
             std::string ratio = step.record == step.before ? "" : step.ratio ? ratio_text(*step.ratio) : "none";
@@ -289,7 +282,7 @@ const char* const style =
     "body{font-family:system-ui,sans-serif;margin:2em;color:#222;background:#fff}"
     // Off screen, the views after the table are not laid out again each
     // time the table changes: with thousands of rows that is most of a sort.
-    "section+section{content-visibility:auto;contain-intrinsic-size:auto 2000px}"
+    "#records-view~section{content-visibility:auto;contain-intrinsic-size:auto 2000px}"
     // Where scripts run, the page's script shows 100 rows at a time: until
     // it has taken the table over, the others are not laid out (a page of
     // 10,000 rows loads in a third of the time). Without scripts every row
@@ -308,7 +301,17 @@ const char* const style =
     "tr.runs td{background:#fafafa}.run{fill:#e07b00}.run.marked{fill:none;stroke:#c00;stroke-width:1.5}"
     ".median{stroke:#14467a;stroke-width:3}.interval{fill:#b8d4ee}.grid{stroke:#ddd}.tick{fill:#555;font-size:11px}"
     "#filters label{margin-right:1em;white-space:nowrap}#picked{border:1px solid #9ab;padding:.5em 1em;margin:1em 0}"
-    ".hidden-label{position:absolute;left:-9999px}";
+    ".hidden-label{position:absolute;left:-9999px}"
+    // The pictures.
+    "figure{margin:1em 0}figcaption{font-weight:bold;margin-bottom:.3em}.scroll{overflow-x:auto}"
+    "svg text{font-family:sans-serif}svg .label{font-size:12px;fill:#222}svg .value{font-size:11px;fill:#222}"
+    "svg .mark{font-size:11px;fill:#c00}.dots .bar{stroke:#6a9fd4;stroke-width:6;stroke-linecap:round}"
+    ".dots .dot{fill:#14467a}.dots .dot.unsound{fill:#fff;stroke:#c00;stroke-width:2}"
+    "#heat-map .ratio{font-size:13px;font-weight:bold}#heat-map .small{font-size:10px;fill:#333}"
+    "#heat-map .empty{fill:#f6f6f6}.history .band{fill:#b8d4ee}.history .line{fill:none;stroke:#14467a;"
+    "stroke-width:1.5}.history .step{fill:#14467a}.history .faster{fill:#2a2}.history .slower{fill:#c00}"
+    "ul.steps li.faster{color:#174}ul.steps li.slower{color:#a00}"
+    "details#records-fold>summary{cursor:pointer;font-weight:bold;margin:1em 0}";
 
 }  // namespace
 
@@ -337,9 +340,40 @@ std::string report_page(const PageInputs& in) {
             " of " + counted(configurations.size(), "configuration") + " on " + counted(machines.size(), "machine") +
             ", measured from " + escaped(earliest) + " to " + escaped(latest) + ".</p>\n";
     html +=
-        "<p><a href=\"#records-view\">Records</a> · <a href=\"#by-configuration\">By configuration</a> · "
-        "<a href=\"#matrix-view\">Machines and window systems</a> · <a href=\"#history\">History</a></p>\n";
+        "<p><a href=\"#pictures\">Pictures</a> · <a href=\"#by-configuration\">By configuration</a> · "
+        "<a href=\"#records-view\">Records</a> · <a href=\"#matrix-view\">Machines and window systems</a> · "
+        "<a href=\"#history\">History</a></p>\n";
+    const Matrix matrix = machine_matrix(records);
+    html += "<section id=\"pictures\">\n<h2>Each configuration on each machine</h2>\n"
+            "<p class=\"legend\">Each configuration's latest record on each machine: its median (the dot) and the "
+            "95 % interval of the median (the bar), the fastest first, on one axis from 0 FPS. ▲ marks a record "
+            "whose runs were not all complete, or that is no sound measurement (its warnings in the table), or "
+            "that has no interval; a hollow dot, one with warnings.</p>\n" +
+            configuration_pictures(records) +
+            "<h2>Machines and window systems, as ratios</h2>\n<p class=\"legend\">Each machine's window systems: the "
+            "median of its records' medians, as a ratio to the column chosen here (at first the first), blue "
+            "where faster, orange where slower; under it the median and its 95 % interval (of one record), or the "
+            "range of the records' medians.</p>\n" +
+            matrix_base_choice(matrix) + matrix_heat_map(records, matrix) +
+            "<h2>Histories</h2>\n<p class=\"legend\">Each machine's records of one configuration in the order "
+            "measured: the medians (the line), each record's 95 % interval (the band), and the steps whose "
+            "ratio's interval lies wholly above or below 1 (green faster, red slower), listed under the "
+            "chart.</p>\n" +
+            (in.histories_left_out ? std::string("<p class=\"legend\">Left out of this page, as the histories' "
+                                                 "tables are.</p>\n")
+                                   : history_pictures(records, in.histories)) +
+            "</section>\n";
+    html += "<section id=\"by-configuration\">\n<h2>By configuration</h2>\n" + summary_table(records) +
+            "<p class=\"legend\">Each configuration's records: the median of their medians, the lowest and the "
+            "highest of them. A group of fewer than 3 records is marked: too few to place a number "
+            "among.</p>\n</section>\n";
     html += "<section id=\"records-view\">\n<h2>Records</h2>\n";
+    // Past a hundred records the table is folded under its heading: the
+    // summary above says what most readers look for.
+    const bool folded = records.size() > most_rows_unfolded;
+    if (folded)
+        html += "<details id=\"records-fold\"><summary>The " + count +
+                " records, a row each (a click opens them)</summary>\n";
     if (in.runs_left_out)
         html += "<p class=\"warn\" id=\"runs-left-out\">The runs are left out of this page (no dots, and no "
                 "interval for rows picked): the records hold more than " +
@@ -352,14 +386,13 @@ std::string report_page(const PageInputs& in) {
     html +=
         "<p class=\"legend\">One row per record. The median and its 95 % interval are the record's own (order "
         "statistics of its complete runs); complete runs are those that drew every frame. A click on a row shows "
-        "its runs; picking two rows or more sets them side by side as boxbench compare does.</p>\n</section>\n";
-    html += "<section id=\"by-configuration\">\n<h2>By configuration</h2>\n" + summary_table(records) +
-            "<p class=\"legend\">Each configuration's records: the median of their medians, the lowest and the "
-            "highest of them. A group of fewer than 3 records is marked: too few to place a number "
-            "among.</p>\n</section>\n";
-    html += "<section id=\"matrix-view\">\n<h2>Machines and window systems</h2>\n" + matrix_table(records) +
+        "its runs; picking two rows or more sets them side by side as boxbench compare does. The share is the "
+        "median over its machine's ceiling: the same boxes filled into memory on that machine.</p>\n" +
+        std::string(folded ? "</details>\n" : "") + "</section>\n";
+    html += "<section id=\"matrix-view\">\n<h2>Machines and window systems</h2>\n" + matrix_table(matrix) +
             "<p class=\"legend\">The median of the records' medians of each machine on each window system, and in "
-            "brackets its ratio to the column chosen (at first the first) on the same machine.</p>\n</section>\n";
+            "brackets its ratio to the column chosen above the heat map (at first the first) on the same "
+            "machine.</p>\n</section>\n";
     html += "<section id=\"history\">\n<h2>History</h2>\n" +
             (in.histories_left_out ? "<p class=\"warn\" id=\"histories-left-out\">The " +
                                          with_thousands(in.histories.size()) +

@@ -22,6 +22,10 @@ constexpr std::size_t most_runs_on_page = 100000;
 // that would be larger with them, then the histories.
 constexpr std::size_t most_page_bytes = 10000000;
 
+// Past this many records the table is folded under its heading (a
+// <details>), below the pictures and the summary.
+constexpr std::size_t most_rows_unfolded = 100;
+
 struct PageInputs {
     const std::vector<ReportedRecord>& records;  // sorted by file
     const std::vector<History>& histories;       // of the records (views.h)

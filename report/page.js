@@ -9,7 +9,7 @@
   const S = data.strings, R = data.records;
   // The places in a record's array (page.cpp, record_data).
   const MEDIAN = 0, COMPLETE = 1, RUNS = 2, TIME = 3, CONFIGURATION = 4, MACHINE = 5, KEYS = 6, CONDITIONS = 7,
-        RATES = 8, STOPS = 9, WARNINGS = 10, LOW = 11, HIGH = 12;
+        RATES = 8, STOPS = 9, WARNINGS = 10, LOW = 11, HIGH = 12, SHARE = 13;
   // Rows rendered at once, and again at each "show more": each row put in
   // the table is laid out anew, some 0.3 ms a row in Chromium, and a sort
   // or a filter should take well under 200 ms.
@@ -48,6 +48,7 @@
     machine: i => S[R[i][MACHINE]],
     time: i => R[i][TIME],
     warnings: i => R[i][WARNINGS],
+    share: i => R[i][SHARE],
   };
   // Each heading's rising order, worked out once: the falling one is it
   // reversed, the records with nothing still last.
@@ -279,7 +280,23 @@
   // The matrix: each cell's ratio to the column chosen, on its own row.
   const base = document.getElementById('matrix-base');
   document.getElementById('matrix-base-label').hidden = false;
+  // The heat map's colours as pictures.cpp gives them (heat): white at a
+  // ratio of 1, blue towards 4 times as fast, orange towards a quarter.
+  const heat = r => {
+    const t = Math.max(-1, Math.min(1, Math.log2(r) / 2)), to = t >= 0 ? [33, 102, 172] : [230, 120, 20];
+    return '#' + to.map(c => Math.round(255 + (c - 255) * Math.abs(t)).toString(16).padStart(2, '0')).join('');
+  };
+  const heatMap = document.getElementById('heat-map');
   base.addEventListener('change', () => {
+    if (heatMap) {
+      const cells = [...heatMap.querySelectorAll('g.cell')], chosen = new Map();
+      for (const g of cells) if (+g.dataset.c === +base.value) chosen.set(g.dataset.row, +g.dataset.v);
+      for (const g of cells) {
+        const reference = chosen.get(g.dataset.row), value = +g.dataset.v;
+        g.querySelector('rect').setAttribute('fill', reference > 0 ? heat(value / reference) : '#eeeeee');
+        g.querySelector('.ratio').textContent = reference > 0 ? ratio(value / reference) : '-';
+      }
+    }
     const c = +base.value + 1;
     for (const tr of document.getElementById('matrix').tBodies[0].rows) {
       const reference = tr.cells[c].dataset.v;

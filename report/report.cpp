@@ -11,6 +11,7 @@
 
 #include "entry.h"
 #include "inputs.h"
+#include "machines.h"
 #include "page.h"
 #include "record/file_id.h"
 #include "record/read.h"
@@ -169,6 +170,7 @@ int report_records(int argc, char** argv) {
         return refuse(inputs.files.empty() && !left_out ? "no records found in what was given: nothing written"
                                                         : "no records among the files given: nothing written");
     if (const std::string mixed = mixed_workloads(records); !mixed.empty()) return refuse(mixed);
+    tell_machines_apart(records);
 
     std::size_t runs = 0;
     for (const ReportedRecord& r : records) runs += r.compared.runs.size();

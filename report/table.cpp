@@ -3,6 +3,8 @@
 // characters are escaped, so a cell stays one cell.
 #include "table.h"
 
+#include <cstdio>
+
 #include "platform/shared/format.h"
 #include "record/text.h"
 
@@ -48,10 +50,17 @@ std::string markdown_cell(const std::string& text) {
 
 }  // namespace
 
+std::string share_text(const std::optional<double>& share) {
+    if (!share) return "unknown";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", *share);
+    return text;
+}
+
 const std::vector<std::string>& report_headings() {
     static const std::vector<std::string> headings = {
         "record",  "median FPS", "95 % interval of the median", "complete runs", "configuration",
-        "machine", "measured (UTC)", "warnings"};
+        "machine", "measured (UTC)", "warnings", "share of its machine's ceiling"};
     return headings;
 }
 
@@ -67,13 +76,14 @@ ReportRow report_row(const ReportedRecord& r) {
     row.machine = r.machine;
     row.measured = r.time_utc;
     row.warnings = joined(r.warnings, "; ");
+    row.share = share_text(r.share_of_ceiling);
     return row;
 }
 
 std::string table_csv(const std::vector<ReportedRecord>& records) {
     std::string csv =
         "record,median FPS,interval low,interval high,complete runs,runs,configuration,machine,commit,"
-        "measured (UTC),warnings\r\n";
+        "measured (UTC),warnings,share of ceiling\r\n";
     for (const ReportedRecord& r : records) {
         const ComparedRecord& c = r.compared;
         const std::vector<std::pair<std::string, bool>> fields = {
@@ -87,7 +97,8 @@ std::string table_csv(const std::vector<ReportedRecord>& records) {
             {r.machine, true},
             {r.commit, true},
             {r.time_utc, true},
-            {joined(r.warnings, "; "), true}};
+            {joined(r.warnings, "; "), true},
+            {r.share_of_ceiling ? share_text(r.share_of_ceiling) : "", false}};
         for (std::size_t i = 0; i < fields.size(); ++i)
 {
             if (i) csv += ',';
@@ -109,7 +120,7 @@ std::string table_markdown(const std::vector<ReportedRecord>& records) {
         const ReportRow row = report_row(r);
         md += "|";
         for (const std::string* cell : {&row.record, &row.median, &row.interval, &row.runs, &row.configuration,
-                                        &row.machine, &row.measured, &row.warnings})
+                                        &row.machine, &row.measured, &row.warnings, &row.share})
             md.append(" ").append(markdown_cell(*cell)).append(" |");
         md += "\n";
     }

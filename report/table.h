@@ -2,6 +2,7 @@
 // page, in its Markdown and (its numbers apart) in its CSV.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,10 +10,12 @@
 #include "entry.h"
 
 struct ReportRow {
-    std::string record, median, interval, runs, configuration, machine, measured, warnings;
+    std::string record, median, interval, runs, configuration, machine, measured, warnings, share;
 };
 
 const std::vector<std::string>& report_headings();
+// A median over its machine's ceiling, "0.128" (machines.h); "unknown".
+std::string share_text(const std::optional<double>& share);
 ReportRow report_row(const ReportedRecord& r);
 
 // The table as CSV (RFC 4180, numbers apart: the interval's ends, runs

@@ -45,7 +45,7 @@ Matrix machine_matrix(const std::vector<ReportedRecord>& records) {
     std::map<std::string, bool> columns;
     for (const ReportedRecord& r : records) {
         const auto median = measured_median(r.compared);
-        if (!median) continue;
+        if (!median || r.floor) continue;
         medians[r.machine][r.column].push_back(*median);
         columns[r.column] = true;
     }

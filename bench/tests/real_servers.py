@@ -3,8 +3,8 @@ whose runs must all be complete and pinned (on Xvfb, and through the
 Xwayland GNOME's compositor starts, found by the bench with its authority
 file), and one Wayland row whose first boxbench run has its compositor
 stopped (SIGSTOP) during the frames and then killed, which must be reported
-as failed and left out. boxbench's rates are those of the records it wrote,
-each a valid record.
+as failed and left out. Each row leaves one valid record of boxbench's
+runs, and one of its floor's, with every run's rate.
 
 Needs the native build (BOXBENCH_BUILD, set by CTest), Xvfb, openbox,
 mutter and weston: python3 -m unittest bench.tests.real_servers
@@ -68,25 +68,38 @@ class ReducedRun(unittest.TestCase):
                 for p in run["cores"]:
                     self.assertEqual(p["allowed"], client if p["role"] == "client" else server, p)
 
-    def test_boxbench_rates_are_those_of_its_valid_records(self):
+    def test_each_row_leaves_one_valid_record_of_its_runs_and_one_of_its_floors(self):
         records = os.path.join(self.out.name, "records")
         for key in ("xvfb", "gnome-xwayland", "weston"):
             row = self.row(key)
-            for number, run in enumerate(row["runs"], 1):
-                if run["case"] != "program":
-                    continue
-                path = os.path.join(records, f"{key}-{number}.json")
+            for name, case in ((key, "program"), (key + "-floor", "floor")):
+                path = os.path.join(records, name + ".json")
                 with self.subTest(path=path):
                     checked = subprocess.run([os.path.join(ROOT, "tests", "support", "validate-record"), path],
                                              capture_output=True, text=True, timeout=60)
                     self.assertEqual(checked.returncode, 0, checked.stderr)
                     with open(path) as f:
-                        recorded = json.load(f)["runs"][0]
-                    self.assertEqual(run["rate"], recorded["rate"])
-                    if run["complete"]:
-                        self.assertTrue(recorded["complete"], recorded)
-                    if not recorded["complete"]:
-                        self.assertIn(f"drawing stopped at frame {recorded['stop_frame']}", run["failure"])
+                        recorded = json.load(f)
+                    runs = [r for r in row["runs"] if r["case"] == case]
+                    # Every run of the case, in the order run, with its rate.
+                    self.assertEqual([r["rate"] for r in recorded["runs"]], [r["rate"] for r in runs])
+                    self.assertEqual(recorded["summary"]["runs"], len(runs))
+                    self.assertEqual(recorded["program"].get("client"), None if case == "program" else
+                                     {"x11": "xlib_floor", "wayland": "wayland_floor"}[recorded["program"]["build"]])
+                    # GNOME's Xwayland (22.1.9 has no XWAYLAND extension) known as
+                    # one, run by mutter; Xvfb not.
+                    if recorded["program"]["build"] == "x11":
+                        server = recorded["conditions"]["window_system"]
+                        self.assertEqual((server["xwayland"], server["compositor"]),
+                                         (True, "mutter") if key == "gnome-xwayland" else (False, None), server)
+                    for run, kept in zip(runs, recorded["runs"]):
+                        if run["complete"]:
+                            self.assertTrue(kept["complete"], kept)
+                        elif case == "program":
+                            self.assertIn(f"drawing stopped at frame {kept['stop_frame']}", run["failure"])
+        self.assertEqual(sorted(os.listdir(records)),
+                         sorted(f"{key}{part}.json" for key in ("xvfb", "gnome-xwayland", "weston")
+                                for part in ("", "-floor")))
 
     def test_a_run_whose_compositor_stopped_during_the_frames_is_failed_and_not_counted(self):
         row = self.row("weston")

@@ -1,9 +1,14 @@
+import copy
+import json
 import os
+import subprocess
 import tempfile
 import types
 import unittest
 
-from bench import records, rows
+from bench import records, rows, session_records
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 X86_CPUINFO = """processor\t: 0
 vendor_id\t: AuthenticAMD
@@ -41,38 +46,63 @@ class MachineFolder(unittest.TestCase):
         self.assertEqual(os.path.dirname(first), os.path.dirname(later))
 
 
-class KeptRecords(unittest.TestCase):
+class SessionRecords(unittest.TestCase):
+    """A row's records joined: the same summary boxbench gives its own
+    record of the same runs."""
+
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
         self.record = os.path.join(self.dir.name, "record.json")
         self.kept = os.path.join(self.dir.name, "kept")
         self.opts = types.SimpleNamespace(records=self.kept)
         self.row = rows.Row("xvfb", "X11 on Xvfb", "Xvfb")
+        with open(os.path.join(os.path.dirname(__file__), "record.json")) as f:
+            self.one = json.load(f)
 
     def tearDown(self):
         self.dir.cleanup()
 
-    def write(self, text):
-        with open(self.record, "w") as f:
-            f.write(text)
+    def keep(self, rates, measured=True):
+        for rate in rates:
+            record = copy.deepcopy(self.one)
+            record["runs"][0]["rate"] = rate
+            with open(self.record, "w") as f:
+                json.dump(record, f)
+            rows.keep_record(self.opts, self.row, self.record, {}, measured)
+            self.row.runs.append({"case": "program", "rate": rate, "complete": True})
 
-    def test_a_measured_runs_record_is_kept_under_its_row_and_its_place_in_the_row(self):
-        self.row.runs = [{"case": "program"}, {"case": "floor"}]
-        self.write('{"runs": [3]}')
-        result = {"rate": 3.0}
-        self.assertIs(rows.keep_record(self.opts, self.row, self.record, result), result)
-        with open(os.path.join(self.kept, "xvfb-3.json")) as f:
-            self.assertEqual(f.read(), '{"runs": [3]}')
+    def test_the_runs_of_a_row_are_one_record_whose_summary_is_boxbenchs(self):
+        # Rates whose median and interval (7 runs: the 1st and 7th lowest,
+        # at 98.4 %) a reader works out by hand; and one callgrind run kept out.
+        self.keep([30.0, 10.0, 70.0, 50.0, 20.0, 60.0, 40.0])
+        self.keep([99999.0], measured=False)
+        self.row.runs.pop()
+        self.row.runs += [{"case": "floor", "rate": 90.0, "complete": True},
+                          {"case": "floor", "rate": None, "complete": False, "failure": "it crashed"}]
+        written = session_records.write(self.row, self.kept)
+        self.assertEqual(sorted(os.path.basename(p) for p in written), ["xvfb-floor.json", "xvfb.json"])
+        with open(os.path.join(self.kept, "xvfb.json")) as f:
+            joined = json.load(f)
+        self.assertEqual([r["rate"] for r in joined["runs"]], [30.0, 10.0, 70.0, 50.0, 20.0, 60.0, 40.0])
+        s = joined["summary"]
+        self.assertEqual((s["runs"], s["complete_runs"], s["median"], s["lowest"], s["highest"]), (7, 7, 40.0, 10.0, 70.0))
+        self.assertEqual((s["interval"]["low"], s["interval"]["high"]), (10.0, 70.0))
+        self.assertAlmostEqual(s["interval"]["confidence"], 1 - 2 / 128)
+        with open(os.path.join(self.kept, "xvfb-floor.json")) as f:
+            floor = json.load(f)
+        self.assertEqual(floor["program"]["client"], "wayland_floor")  # the record's build names the window system
+        self.assertEqual(floor["conditions"], self.one["conditions"])
+        self.assertEqual([(r["rate"], r["complete"]) for r in floor["runs"]], [(90.0, True), (None, False)])
+        self.assertEqual(floor["summary"]["interval_note"], "it takes 6 complete runs or more")
+        checked = subprocess.run([os.path.join(ROOT, "tests", "support", "validate-record")] + written,
+                                 capture_output=True, text=True, timeout=60)
+        self.assertEqual(checked.returncode, 0, checked.stderr)
 
-    def test_no_copy_of_callgrinds_run_of_a_missing_record_or_where_none_are_kept(self):
-        self.write("{}")
-        rows.keep_record(self.opts, self.row, self.record, {}, measured=False)
-        self.assertFalse(os.path.exists(self.kept))
-        os.remove(self.record)
+    def test_no_record_where_none_are_kept_or_boxbench_wrote_none(self):
         rows.keep_record(self.opts, self.row, self.record, {})
-        self.assertFalse(os.path.exists(self.kept))
-        self.write("{}")
-        rows.keep_record(types.SimpleNamespace(records=""), self.row, self.record, {})
+        self.assertEqual(session_records.write(self.row, self.kept), [])
+        self.keep([1.0])
+        self.assertEqual(session_records.write(self.row, ""), [])
         self.assertFalse(os.path.exists(self.kept))
 
 

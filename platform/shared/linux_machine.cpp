@@ -7,31 +7,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace {
+#include "host_machine.h"
 
-// The value of the first line of `path` that starts with `key` and a
-// separator (`:` in /proc/cpuinfo, `=` in os-release), trimmed of blanks
-// and quotes; null when there is none.
-Conditions first_value(const char* path, const std::string& key, char separator) {
-    std::ifstream file(path);
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.compare(0, key.size(), key) != 0) continue;
-        const std::size_t at = line.find(separator, key.size());
-        if (at == std::string::npos || line.find_first_not_of(" \t", key.size()) != at) continue;
-        const std::size_t begin = line.find_first_not_of(" \t\"'", at + 1);
-        const std::size_t end = line.find_last_not_of(" \t\"'");
-        if (begin == std::string::npos || end < begin) return nullptr;
-        return line.substr(begin, end - begin + 1);
-    }
-    return nullptr;
-}
+namespace {
 
 // The first line of a small file such as sysfs keeps, trimmed; null where
 // it cannot be read or is empty.
@@ -42,22 +27,6 @@ Conditions first_line(const std::filesystem::path& path) {
     const std::size_t end = line.find_last_not_of(" \t\r");
     if (end == std::string::npos) return nullptr;
     return line.substr(0, end + 1);
-}
-
-// MemTotal of /proc/meminfo, which counts in kibibytes ("kB").
-Conditions memory_bytes() {
-    const Conditions total = first_value("/proc/meminfo", "MemTotal", ':');
-    if (!total.is_string()) return nullptr;
-    const std::string text = total.get<std::string>();
-    std::size_t digits = 0;
-    long long kib = 0;
-    try {
-        kib = std::stoll(text, &digits);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-    if (kib <= 0 || text.substr(digits).find("kB") == std::string::npos) return nullptr;
-    return kib * 1024;
 }
 
 // False where a mains or USB supply is online or there is no battery at
@@ -110,23 +79,24 @@ Conditions gpus() try {
     return nullptr;
 }
 
+// A file's text as the host's files are read (host_machine.h).
+std::optional<std::string> text_of_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 }  // namespace
 
 void read_linux_machine(Conditions& machine) {
-    // x86 says "model name"; many ARM kernels say only "Hardware" or "Model".
-    Conditions cpu = first_value("/proc/cpuinfo", "model name", ':');
-    if (cpu.is_null()) cpu = first_value("/proc/cpuinfo", "Model", ':');
-    if (cpu.is_null()) cpu = first_value("/proc/cpuinfo", "Hardware", ':');
-    machine["cpu_model"] = cpu;
+    read_host_machine(machine, "", text_of_file);
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
     machine["cpu_count"] = online > 0 ? Conditions(online) : Conditions(nullptr);
-    Conditions os = first_value("/etc/os-release", "PRETTY_NAME", '=');
-    if (os.is_null()) os = first_value("/usr/lib/os-release", "PRETTY_NAME", '=');
-    machine["os"] = os;
     utsname names{};
     machine["kernel"] = uname(&names) == 0 ? Conditions(std::string(names.sysname) + " " + names.release)
                                            : Conditions(nullptr);
-    machine["memory_bytes"] = memory_bytes();
     machine["cpu_governor"] = first_line("/sys/devices/system/cpu/cpu0/cpufreq/scaling_governor");
     machine["on_battery"] = on_battery();
     machine["gpus"] = gpus();

@@ -4,9 +4,10 @@
 
 #include "platform/platform.h"
 
-// The processor's model name and the processors online, the system's
-// pretty name (os-release) and the kernel's name and release, the memory,
-// the first processor's frequency governor, whether it runs on battery and
-// its GPUs with their kernel drivers (/sys/class/drm); null where the
-// system does not say, no GPUs where it shows none.
+// What the host's files tell (host_machine.h: the processor, whether a
+// hypervisor runs it, the OS, the memory), the processors online and the
+// kernel's name and release, the first processor's frequency governor,
+// whether it runs on battery and its GPUs with their kernel drivers
+// (/sys/class/drm); null where the system does not say, no GPUs where it
+// shows none.
 void read_linux_machine(Conditions& machine);

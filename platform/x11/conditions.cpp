@@ -1,7 +1,8 @@
 // What the record says about the X server and its desktop: the server's
-// process, vendor and release, whether it is Xwayland, the window manager
-// and any compositing manager, the screen, its refresh rate and Xft.dpi.
-// Read once the runs are over, on the run's own connection.
+// process, vendor and release, whether it is Xwayland and which compositor
+// runs it, Xorg's video driver, the window manager and any compositing
+// manager, the screen, its refresh rate and Xft.dpi. Read once the runs
+// are over, on the run's own connection.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "backend.h"
+#include "platform/shared/debian_package.h"
 #include "platform/shared/linux_machine.h"
 
 namespace x11 {
@@ -66,17 +68,57 @@ bool compositing_manager_running() {
     return XGetSelectionOwner(conn.display, atom) != None;
 }
 
-// The server's process name (Xorg, Xvfb, Xwayland), from the peer of a
-// local connection; null over TCP or where the peer is in another PID
-// namespace.
-Conditions server_process() {
+// The process at the other end of a local connection: the one that made
+// the listening socket. That is the X server (Xorg, Xvfb), or, for an
+// Xwayland started on demand, the compositor that made its socket and
+// runs it (sway, mutter, kwin_wayland). Pid 0 over TCP or where the peer
+// is in another PID namespace.
+struct Peer {
+    pid_t pid = 0;
+    Conditions name = nullptr;
+};
+
+Peer server_peer() {
     ucred peer{};
     socklen_t size = sizeof peer;
     if (getsockopt(ConnectionNumber(conn.display), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0)
-        return nullptr;
+        return {};
     std::ifstream comm("/proc/" + std::to_string(peer.pid) + "/comm");
     std::string name;
-    return std::getline(comm, name) && !name.empty() ? Conditions(name) : Conditions(nullptr);
+    return {peer.pid, std::getline(comm, name) && !name.empty() ? Conditions(name) : Conditions(nullptr)};
+}
+
+// Xwayland before 23.1 has no XWAYLAND extension, but names its RandR
+// outputs after itself ("XWAYLAND0"), as no other server does.
+bool outputs_named_xwayland() {
+    int event_base, error_base;
+    if (!XRRQueryExtension(conn.display, &event_base, &error_base)) return false;
+    XRRScreenResources* resources = XRRGetScreenResourcesCurrent(conn.display, conn.root);
+    if (!resources) return false;
+    bool named = false;
+    for (int i = 0; i < resources->noutput && !named; ++i)
+        if (XRROutputInfo* info = XRRGetOutputInfo(conn.display, resources, resources->outputs[i])) {
+            named = info->name && std::string(info->name).rfind("XWAYLAND", 0) == 0;
+            XRRFreeOutputInfo(info);
+        }
+    XRRFreeScreenResources(resources);
+    return named;
+}
+
+// The video driver an Xorg server loaded (/usr/lib/xorg/modules/drivers/
+// NAME_drv.so among its mappings); null where there is none (Xvfb,
+// Xwayland) or its mappings are not ours to read.
+Conditions video_driver(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    const std::string folder = "/modules/drivers/", suffix = "_drv.so";
+    while (std::getline(maps, line)) {
+        const std::size_t at = line.find(folder), end = line.rfind(suffix);
+        if (at != std::string::npos && end != std::string::npos && end > at + folder.size() &&
+            end + suffix.size() == line.size())
+            return line.substr(at + folder.size(), end - at - folder.size());
+    }
+    return nullptr;
 }
 
 Conditions xft_dpi() {
@@ -134,18 +176,29 @@ Conditions refresh_mhz() {
 void read_conditions(Conditions& window_system, Conditions& machine) {
     read_linux_machine(machine);
     window_system["display"] = conn.display ? Conditions(DisplayString(conn.display)) : Conditions(nullptr);
-    for (const char* field : {"server_process", "server_vendor", "server_release", "xwayland", "window_manager",
-                              "compositing_manager", "screen", "refresh_mhz", "xft_dpi"})
+    for (const char* field : {"server_process", "server_vendor", "server_release", "xwayland", "compositor",
+                              "compositor_version", "driver", "window_manager", "compositing_manager", "screen",
+                              "refresh_mhz", "xft_dpi"})
         window_system[field] = nullptr;
     if (!connected()) return;
 
     XSync(conn.display, False);
     const auto recording = XSetErrorHandler(ignore_error);
-    window_system["server_process"] = server_process();
+    const Peer peer = server_peer();
+    window_system["server_process"] = peer.name;
     window_system["server_vendor"] = ServerVendor(conn.display);
     window_system["server_release"] = VendorRelease(conn.display);
     int opcode, event, error;
-    window_system["xwayland"] = XQueryExtension(conn.display, "XWAYLAND", &opcode, &event, &error) == True;
+    const bool xwayland =
+        XQueryExtension(conn.display, "XWAYLAND", &opcode, &event, &error) == True || outputs_named_xwayland();
+    window_system["xwayland"] = xwayland;
+    if (xwayland && peer.name.is_string() && peer.name != "Xwayland") {
+        const std::string name = peer.name.get<std::string>();
+        window_system["compositor"] = name;
+        const auto version = package_version_of_process(peer.pid, name);
+        window_system["compositor_version"] = version ? Conditions(*version) : Conditions(nullptr);
+    }
+    if (peer.pid > 0) window_system["driver"] = video_driver(peer.pid);
     window_system["window_manager"] = window_manager_name();
     window_system["compositing_manager"] = compositing_manager_running();
     window_system["screen"] = {{"width", DisplayWidth(conn.display, conn.screen)},

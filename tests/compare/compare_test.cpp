@@ -198,6 +198,20 @@ std::string with_runs(const std::string& path, const std::string& name, const st
 
 // Standard error without compare's warnings (a record of few runs, or of
 // runs on a shared machine, is warned about; that is no error).
+// The upstream version of an installed Debian package, as dpkg-query
+// gives it without its epoch and Debian revision: "21.1.7" of xvfb's
+// "2:21.1.7-3+deb12u10".
+std::string installed_version(const std::string& package) {
+    std::string version;
+    if (FILE* pipe = popen(("dpkg-query -W -f='${Version}' " + package).c_str(), "r")) {
+        char text[256];
+        while (std::fgets(text, sizeof text, pipe)) version += text;
+        pclose(pipe);
+    }
+    if (const std::size_t colon = version.find(':'); colon != std::string::npos) version.erase(0, colon + 1);
+    return version.substr(0, version.rfind('-'));
+}
+
 std::string without_warnings(const std::string& errors) {
     return std::regex_replace(errors, std::regex("boxbench compare: warning: [^\n]*\n"), "");
 }
@@ -217,8 +231,9 @@ TEST_F(Compare, PutsAnX11AndAWaylandRecordSideBySide) {
     const std::vector<std::string> first = row_of(o.out, x11.path), second = row_of(o.out, wayland.path);
     ASSERT_EQ(first.size(), 6u) << o.out;
     ASSERT_EQ(second.size(), 6u) << o.out;
-    EXPECT_EQ(first[1], "X11 on Xvfb, Openbox");
-    EXPECT_EQ(second[1], "Wayland on sway");
+    // The servers' versions as Debian's packages give them.
+    EXPECT_EQ(first[1], "Xvfb " + installed_version("xvfb") + ", Openbox");
+    EXPECT_EQ(second[1], "Wayland on sway " + installed_version("sway"));
     EXPECT_EQ(first[2], x11.printed_median);
     EXPECT_EQ(second[2], wayland.printed_median);
     ASSERT_NE(x11.printed_interval, "");
@@ -357,6 +372,92 @@ TEST_F(Compare, TheRatiosIntervalHoldsTheMiddle95PercentOfTheResampledRatios) {
 // A window system compare has no words of its own for is compared by its
 // name, "-" standing for the conditions of the others: a real record of
 // the memory backend, and one of a window system no boxbench has yet.
+// The configuration in the words a user knows, from what each server
+// says of itself: an Xwayland by its own mark or by the compositor that
+// made its socket (records from before Xwayland was recognised), an
+// Xorg's driver, Wine's host display, the browser's own name, the floor.
+TEST_F(Compare, NamesEachConfigurationAsItsUsersKnowIt) {
+    const Json release = read_record(x11.path)["conditions"]["window_system"]["server_release"];
+    ASSERT_EQ(release, 12101007) << "Debian 12's Xvfb, which the release's words below are of";
+    struct Case {
+        const char* name;
+        std::function<void(Json&)> change;
+        const char* ran_on;
+    };
+    const Case cases[] = {
+        {"an Xwayland recorded as the compositor's X server",
+         [](Json& ws) {
+             ws["server_process"] = "sway";
+             ws["server_release"] = 12201009;
+         },
+         "Xwayland 22.1.9 under sway"},
+        {"an Xwayland that says so, with its compositor's package",
+         [](Json& ws) {
+             ws["server_process"] = "mutter";
+             ws["server_release"] = 12201009;
+             ws["xwayland"] = true;
+             ws["compositor"] = "mutter";
+             ws["compositor_version"] = "1:43.8-2+deb12u1";
+         },
+         "Xwayland 22.1.9 under mutter 43.8"},
+        {"an Xwayland run by itself",
+         [](Json& ws) {
+             ws["server_process"] = "Xwayland";
+             ws["xwayland"] = true;
+             ws["compositor"] = nullptr;
+         },
+         "Xwayland 21.1.7"},
+        {"an Xorg of the 1.20 series with its driver",
+         [](Json& ws) {
+             ws["server_process"] = "Xorg";
+             ws["server_release"] = 12011000;
+             ws["driver"] = "modesetting";
+         },
+         "Xorg 1.20.11 (modesetting), Openbox"},
+        {"a server of another vendor", [](Json& ws) { ws["server_vendor"] = "Someone Else"; }, "Xvfb, Openbox"},
+        {"the 64-bit build under Wine on an Xvfb",
+         [](Json& ws) {
+             ws = {{"name", "Win32"}, {"windows_version", "6.1 Service Pack 1"}, {"windows_build", 7601},
+                   {"wine_version", "8.0"}, {"screen", nullptr}, {"dpi", 96}, {"desktop_composition", false},
+                   {"program_bits", 64}, {"host_display", "X11"}, {"host_x_server", "Xvfb"}};
+         },
+         "Win32 (64-bit) on Wine 8.0 on X11 (Xvfb)"},
+        {"a browser that names itself",
+         [](Json& ws) {
+             ws = {{"name", "browser"}, {"user_agent", "Mozilla/5.0 (X11; Linux x86_64) HeadlessChrome/156.0.0.0"},
+                   {"device_pixel_ratio", 1}, {"visible", true}, {"browser_name", "Chromium"},
+                   {"browser_version", "156.0.0.0"}};
+         },
+         "browser: Chromium 156.0.0.0"},
+        {"a browser's record from before its name",
+         [](Json& ws) {
+             ws = {{"name", "browser"}, {"user_agent", "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Firefox/128.0"},
+                   {"device_pixel_ratio", 1}, {"visible", false}};
+         },
+         "browser: Firefox 128, page hidden"},
+    };
+    std::vector<std::string> files;
+    for (const Case& c : cases)
+        files.push_back(copy_of(x11.path, std::to_string(files.size()) + ".json",
+                                [&](Json& r) { c.change(r["conditions"]["window_system"]); }));
+    files.push_back(copy_of(x11.path, "floor.json", [](Json& r) { r["program"]["client"] = "xlib_floor"; }));
+    const Outcome o = compare(files);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const auto row = row_of(o.out, files[i]);
+        ASSERT_EQ(row.size(), 6u) << o.out;
+        EXPECT_EQ(row[1], cases[i].ran_on);
+    }
+    const auto floor = row_of(o.out, files.back());
+    ASSERT_EQ(floor.size(), 6u) << o.out;
+    EXPECT_EQ(floor[1], "Xvfb 21.1.7, Openbox [floor: xlib_floor]");
+    for (const char* record : {"1.json", "3.json", "5.json", "6.json"}) {
+        const std::string path = records().dir + "/" + record;
+        EXPECT_EQ(record_problems(path), "") << "the schema holds the new fields";
+    }
+}
+
 TEST_F(Compare, RecordsOfWindowSystemsItHasNoWordsForAreComparedByName) {
     Made memory;
     memory.path = records().dir + "/memory.json";
@@ -373,10 +474,10 @@ TEST_F(Compare, RecordsOfWindowSystemsItHasNoWordsForAreComparedByName) {
     const std::vector<std::string> second = row_of(o.out, memory.path), third = row_of(o.out, later);
     ASSERT_EQ(second.size(), 6u) << o.out;
     ASSERT_EQ(third.size(), 6u) << o.out;
-    EXPECT_EQ(second[1], "memory");
+    EXPECT_EQ(second[1], "in memory (pixman " + installed_version("libpixman-1-0") + ")");
     EXPECT_EQ(second[2], memory.printed_median);
     EXPECT_EQ(third[1], "Quartz");
-    EXPECT_NE(o.out.find("\nwindow system: X11 on Xvfb / memory / Quartz\n"), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("\nwindow system: X11 on Xvfb / in memory / Quartz\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\nwindow manager: Openbox / - / -\n"), std::string::npos) << o.out;
 }
 
@@ -790,7 +891,7 @@ TEST_F(Compare, TheExportsHoldTheTableWithEveryStringMadeSafe) {
     std::vector<std::vector<std::string>> table;
     for (const std::string& file : {x11.path, hostile, formula}) table.push_back(row_of(o.out, file));
     for (const auto& row : table) ASSERT_EQ(row.size(), 6u) << o.out;
-    const std::string ran_on = std::string("X11 on Xvfb, ") + hostile_shown;
+    const std::string ran_on = "Xvfb " + installed_version("xvfb") + ", " + hostile_shown;
     EXPECT_EQ(table[1][1], ran_on);
 
     const auto rows = csv_rows(csv);
@@ -809,7 +910,7 @@ TEST_F(Compare, TheExportsHoldTheTableWithEveryStringMadeSafe) {
         EXPECT_EQ(rows[i + 1][6], "8");
         EXPECT_EQ(rows[i + 1][7], table[i][5].substr(0, 5));
     }
-    EXPECT_EQ(rows[1][1], "X11 on Xvfb, Openbox");
+    EXPECT_EQ(rows[1][1], "Xvfb " + installed_version("xvfb") + ", Openbox");
     EXPECT_EQ(rows[2][1], ran_on);
     EXPECT_EQ(rows[3][1], "'=1+2");
     EXPECT_EQ(rows[1][8], "") << "the first has no interval to itself";

@@ -113,6 +113,22 @@ before(async () => {
   assert.match(compareRatios[0], /^0\.800 \(/, compared.stdout);
   assert.match(compareRatios[1], /^[0-9.]+ \([0-9.]+ to [0-9.]+\)$/, compared.stdout);
 
+  // Three days of one machine whose runs lie within a percent of their
+  // medians, the second a fifth slower: a step the bootstrap marks
+  // whatever the real runs' spread.
+  const steps = join(dir, 'steps');
+  for (const [day, factor] of [[1, 1], [2, 0.8], [3, 0.8]]) {
+    const r = structuredClone(base.x11), median = base.x11.summary.median * factor;
+    r.runs = r.runs.map((run, k) => ({ ...run, rate: median * [0.99, 1, 1.01, 0.995, 1.005, 1][k % 6], complete: true,
+                                       frames_drawn: 50001, stop_frame: null, reason: null }));
+    Object.assign(r.summary, { runs: r.runs.length, complete_runs: r.runs.length, median, lowest: median * 0.99,
+                               highest: median * 1.01, interval: null, interval_note: 'a test' });
+    r.conditions.time_utc = `2031-02-0${day}T10:00:00Z`;
+    r.program.commit = `day${day}`;
+    await writeRecord(join(steps, `day${day}.json`), r);
+  }
+  pages.steps = await report([steps], join(dir, 'steps.html'));
+
   // The page with its script changed by one character: not the script
   // the policy allows.
   const html = await readFile(join(dir, 'small.html'), 'utf8');
@@ -239,9 +255,57 @@ function pageTests(browserName, launch) {
                         [records.spread, compareRatios[2]]]);
       const commit = JSON.parse(await readFile(records.day1, 'utf8')).program.commit;
       assert.ok(picked.differ.includes(`commit: ${commit} / second / ${commit} / ${commit}`), picked.differ.join('\n'));
-      assert.ok(picked.differ.includes('window system: X11 on Xvfb / X11 on Xvfb / memory / X11 on Xvfb'), picked.differ.join('\n'));
+      assert.ok(picked.differ.includes('window system: X11 on Xvfb / X11 on Xvfb / in memory / X11 on Xvfb'), picked.differ.join('\n'));
       assert.ok(picked.differ.some(line => line.startsWith('measured (UTC): ')), picked.differ.join('\n'));
       assert.ok(!picked.differ.some(line => line.startsWith('cpu: ')), picked.differ.join('\n'));
+      await page.close();
+    });
+
+    test('the pictures: a dot a configuration and machine, the heat map recoloured; no request', async () => {
+      const { page, seen } = await newTab(browser);
+      const requests = [];
+      page.on('request', request => requests.push(request.url()));
+      await page.goto(pages.small);
+      // Firefox hands itself a font of its own as a data: URL; nothing
+      // else may be asked for.
+      assert.deepEqual(requests.filter(url => url !== pages.small && !url.startsWith('data:')), [],
+                       'the page asked for nothing');
+      // Two machines: the X11 and memory records of this one, the memory
+      // record of the other, whose stopped run marks it.
+      const dots = await page.$$eval('#configuration-pictures figure', figures => figures.map(f => ({
+        dots: f.querySelectorAll('circle.dot').length, marks: [...f.querySelectorAll('.mark')].map(m => m.textContent),
+      })));
+      assert.deepEqual(dots.map(f => f.dots).sort(), [1, 2]);
+      assert.ok(dots.find(f => f.dots === 1).marks.some(m => m.includes('incomplete')), JSON.stringify(dots));
+      const heat = () => page.$$eval('#heat-map g.cell', cells => cells.map(g => ({
+        c: g.dataset.c, fill: g.querySelector('rect').getAttribute('fill'), ratio: g.querySelector('.ratio').textContent,
+      })));
+      const first = await heat();
+      assert.ok(first.filter(cell => cell.c === '0').every(cell => cell.ratio === '1.000' && cell.fill === '#ffffff'),
+                JSON.stringify(first));
+      await page.select('#matrix-base', '1');
+      const second = await heat();
+      assert.ok(second.filter(cell => cell.c === '1').every(cell => cell.ratio === '1.000' && cell.fill === '#ffffff'),
+                JSON.stringify(second));
+      const moved = second.find(cell => cell.c === '0' && first.some(f => f.c === '1'));
+      assert.ok(moved && moved.ratio !== '1.000' && moved.fill !== '#ffffff', JSON.stringify(second));
+      assert.deepEqual(seen.errors, []);
+      await page.close();
+    });
+
+    test('a history\'s chart marks and lists the steps its table marks', async () => {
+      const { page, seen } = await newTab(browser);
+      await page.goto(pages.steps);
+      const steps = await page.evaluate(() => ({
+        table: document.querySelectorAll('#histories tr.faster, #histories tr.slower').length,
+        dots: document.querySelectorAll('svg.history circle.faster, svg.history circle.slower').length,
+        listed: document.querySelectorAll('#history-pictures ul.steps li').length,
+        bands: document.querySelectorAll('svg.history polygon.band').length,
+      }));
+      assert.deepEqual(steps, { table: 1, dots: 1, listed: 1, bands: 1 });
+      assert.match(await page.$eval('#history-pictures ul.steps li', li => li.textContent),
+                   /^2031-02-02T10:00:00Z, day2: .* slower than the record before$/);
+      assert.deepEqual(seen.errors, []);
       await page.close();
     });
 
@@ -250,7 +314,7 @@ function pageTests(browserName, launch) {
       await page.goto(pages.small);
       const ratios = () => page.$$eval('#matrix tbody tr', rows => rows.map(r => [...r.querySelectorAll('.ratio')].map(s => s.textContent)));
       const columns = await page.$$eval('#matrix thead th', ths => ths.slice(1).map(th => th.textContent));
-      assert.deepEqual(columns, ['X11 on Xvfb', 'memory']);
+      assert.deepEqual(columns, ['X11 on Xvfb', 'in memory']);
       const before = await ratios();
       const here = before.find(r => r.length === 2);
       assert.equal(here[0], '(1.000)');
@@ -288,6 +352,9 @@ describe('10,000 records in Chromium', () => {
     const started = Date.now();
     await page.goto(pages.many, { waitUntil: 'load', timeout: 60_000 });
     const loaded = Date.now() - started;
+    // Past 100 records the table is folded under the pictures and summary.
+    assert.equal(await page.$eval('#records-fold', d => d.open), false);
+    await page.$eval('#records-fold', d => { d.open = true; });
     // From the click to the next frame drawn.
     const timed = action => page.evaluate(async action => {
       const start = performance.now();

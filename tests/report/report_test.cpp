@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -196,13 +197,13 @@ TEST_F(Report, RealRecordsOfEachWindowSystemStandOnThePageAndInTheExports) {
     ASSERT_EQ(csv.size(), 4u) << read_file(out + "/table.csv");
     // In the order of their files' names: memory, wayland, x11.
     const RealRecord* made[] = {&memory, &wayland, &x11};
-    const std::regex configurations[] = {std::regex("memory [0-9.]+ \\(memory build\\)"),
-                                         std::regex("Wayland on sway( [^ ]+)? \\(wayland build\\)"),
-                                         std::regex("X11 on Xvfb release [0-9]+, Openbox \\(x11 build\\)")};
+    const std::regex configurations[] = {std::regex("in memory \\(pixman [0-9.]+\\)"),
+                                         std::regex("Wayland on sway( [0-9.]+)?"),
+                                         std::regex("Xvfb [0-9]+\\.[0-9]+\\.[0-9]+, Openbox")};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(made[i]->path);
         const std::vector<std::string>& row = csv[i + 1];
-        ASSERT_EQ(row.size(), 11u);
+        ASSERT_EQ(row.size(), 12u);
         const Json record = read_record(made[i]->path);
         EXPECT_EQ(row[0], made[i]->path);
         EXPECT_EQ(row[1], made[i]->printed_median);
@@ -210,22 +211,52 @@ TEST_F(Report, RealRecordsOfEachWindowSystemStandOnThePageAndInTheExports) {
         EXPECT_EQ(row[4], std::to_string(made[i]->runs));
         EXPECT_TRUE(std::regex_match(row[6], configurations[i])) << row[6];
         const Json& machine = record["conditions"]["machine"];
+        const auto number = [](const Json& n) { return n.is_null() ? std::string("unknown") : std::to_string(n.get<int>()); };
         EXPECT_EQ(row[7].rfind(machine["cpu_model"].get<std::string>() + " x " +
-                                   std::to_string(machine["cpu_count"].get<int>()) + ", " +
-                                   machine["os"].get<std::string>() + ", " + machine["kernel"].get<std::string>(),
+                                   std::to_string(machine["cpu_count"].get<int>()) + " (" +
+                                   machine["cpu_vendor"].get<std::string>() + " family " +
+                                   number(machine["cpu_family"]) + " model " + number(machine["cpu_model_number"]) +
+                                   " stepping " + number(machine["cpu_stepping"]) + "), ",
                                0),
                   0u)
             << row[7];
+        // The kernel's build string changes on the same hardware.
+        EXPECT_EQ(row[7].find(machine["kernel"].get<std::string>()), std::string::npos) << row[7];
+        // Each record's median as a share of the ceiling it measured.
+        ASSERT_TRUE(machine["ceiling"].is_object()) << record.dump();
+        char share[32];
+        std::snprintf(share, sizeof share, "%.3f",
+                      record["summary"]["median"].get<double>() / machine["ceiling"]["rate"].get<double>());
+        EXPECT_EQ(row[11], share);
         EXPECT_EQ(row[8], record["program"]["commit"]);
         EXPECT_EQ(row[9], record["conditions"]["time_utc"]);
     }
     EXPECT_NE(csv[2][10].find("only 3 complete runs"), std::string::npos) << csv[2][10];
+    // The processor as Debian's lscpu reads it.
+    std::string lscpu;
+    if (FILE* pipe = popen("LC_ALL=C lscpu", "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe)) lscpu += line;
+        pclose(pipe);
+    }
+    const Json record = read_record(x11.path);
+    const Json& machine = record["conditions"]["machine"];
+    const auto said = [&](const std::string& key) {
+        std::smatch found;
+        return std::regex_search(lscpu, found, std::regex("\n" + key + ": *([^\n]*)")) ? found[1].str() : "";
+    };
+    EXPECT_EQ(said("Vendor ID"), machine["cpu_vendor"]) << lscpu;
+    EXPECT_EQ(said("CPU family"), std::to_string(machine["cpu_family"].get<int>())) << lscpu;
+    EXPECT_EQ(said("Model"), std::to_string(machine["cpu_model_number"].get<int>())) << lscpu;
+    EXPECT_EQ(said("Stepping"), std::to_string(machine["cpu_stepping"].get<int>())) << lscpu;
+    EXPECT_EQ(said("Hypervisor vendor"), machine["hypervisor"].is_null() ? "" : machine["hypervisor"].get<std::string>())
+        << lscpu;
 
     const std::string html = read_file(out + "/page.html");
     const auto table = rows_of(html, "<table id=\"records\"");
     ASSERT_EQ(table.size(), 4u) << html;
     for (std::size_t i = 0; i < 3; ++i) {
-        ASSERT_EQ(table[i + 1].size(), 9u);
+        ASSERT_EQ(table[i + 1].size(), 10u);
         EXPECT_EQ(table[i + 1][1], html_path(made[i]->path));
         EXPECT_EQ(table[i + 1][2], made[i]->printed_median);
     }
@@ -233,11 +264,23 @@ TEST_F(Report, RealRecordsOfEachWindowSystemStandOnThePageAndInTheExports) {
     const auto matrix = rows_of(html, "<table id=\"matrix\">");
     ASSERT_EQ(matrix.size(), 2u) << html;
     // Columns in the order of their names' bytes.
-    EXPECT_EQ(matrix[0], (std::vector<std::string>{"machine", "Wayland on sway", "X11 on Xvfb", "memory"}));
+    EXPECT_EQ(matrix[0], (std::vector<std::string>{"machine", "Wayland on sway", "X11 on Xvfb", "in memory"}));
     EXPECT_EQ(matrix[1][1].substr(0, matrix[1][1].find(' ')), wayland.printed_median);
     EXPECT_EQ(matrix[1][3].substr(0, matrix[1][3].find(' ')), memory.printed_median);
     EXPECT_NE(matrix[1][1].find("(1.000)"), std::string::npos) << matrix[1][1];
     EXPECT_EQ(read_file(out + "/table.md").substr(0, 10), "| record |");
+    // The pictures stand in the page as it is written, before any script:
+    // one machine, a dot for each of its three configurations, and a cell
+    // of the heat map for each.
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = html.find(text); at != std::string::npos; at = html.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("<svg class=\"dots\""), 1u);
+    EXPECT_EQ(count("<circle class=\"dot"), 3u);
+    EXPECT_EQ(count("<g class=\"cell\""), 3u);
+    EXPECT_NE(html.find("▲ "), std::string::npos) << "the Wayland record of 3 runs has no interval";
 }
 
 // The order of the command line and the spelling of a folder change
@@ -310,10 +353,8 @@ TEST_F(Report, EveryStringFromARecordIsEscapedForItsFormat) {
 
     const auto csv = csv_rows(out + "/table.csv");
     ASSERT_EQ(csv.size(), 3u) << read_file(out + "/table.csv");
-    EXPECT_EQ(csv[1][6], std::string("X11 on Xvfb release ") +
-                             std::to_string(read_record(x11.path)["conditions"]["window_system"]["server_release"]
-                                                .get<long long>()) +
-                             ", " + shown + " (x11 build)");
+    EXPECT_EQ(csv[1][6].rfind("Xvfb ", 0), 0u) << csv[1][6];
+    EXPECT_EQ(csv[1][6].substr(csv[1][6].find(", ")), ", " + std::string(shown));
     EXPECT_EQ(csv[1][7].rfind("'=HYPERLINK(\"x\") www.example.com x ", 0), 0u) << csv[1][7];
     EXPECT_NE(csv[1][10].find("1 of 6 runs"), std::string::npos) << csv[1][10];
 
@@ -322,7 +363,7 @@ TEST_F(Report, EveryStringFromARecordIsEscapedForItsFormat) {
     EXPECT_FALSE(std::regex_search(md, std::regex("<(script|em|strong|a|del)[ >]"))) << md;
     const auto rows = rows_of(md, "<table>");
     ASSERT_EQ(rows.size(), 3u) << md;
-    for (const auto& row : rows) EXPECT_EQ(row.size(), 8u) << md;
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 9u) << md;
     // The cell whole, as cmark-gfm writes text (GitHub drops a row's cells
     // past the heading's count, so a count alone would not tell).
     std::string as_html;
@@ -576,7 +617,7 @@ TEST_F(Report, AHistoryFlagsTheStepWhoseIntervalExcludesOne) {
     // The headings, the history's own heading, then its three records.
     ASSERT_EQ(steps.size(), 5u) << html;
     ASSERT_EQ(steps[1].size(), 1u);
-    EXPECT_EQ(steps[1][0].find("X11 on Xvfb release "), 0u) << steps[1][0];
+    EXPECT_EQ(steps[1][0].find("Xvfb "), 0u) << steps[1][0];
     steps.erase(steps.begin() + 1);
     EXPECT_EQ(steps[1][1], "commit0");
     EXPECT_EQ(steps[1][4], "");
@@ -590,6 +631,81 @@ TEST_F(Report, AHistoryFlagsTheStepWhoseIntervalExcludesOne) {
     EXPECT_NE(html.find("<tr class=\"slower\"><td>2026-11-02T08:00:00Z</td><td>commit1</td>"), std::string::npos);
     EXPECT_EQ(steps[3][4].rfind("1.000 (", 0), 0u) << steps[3][4];
     EXPECT_EQ(steps[3][4].find("<strong>"), std::string::npos) << steps[3][4];
+    // The chart marks the one step and lists it with compare's interval.
+    std::size_t marked = 0;
+    for (std::size_t at = html.find("<circle class=\"slower\""); at != std::string::npos;
+         at = html.find("<circle class=\"slower\"", at + 1))
+        ++marked;
+    EXPECT_EQ(marked, 1u);
+    EXPECT_NE(html.find("<li class=\"slower\">2026-11-02T08:00:00Z, commit1: "), std::string::npos);
+    EXPECT_NE(html.find(ratio[1].str() + " slower than the record before</li>"), std::string::npos);
+}
+
+// Two hosts that say the same of themselves (one processor model, count
+// and memory) but whose ceilings are twice apart are two machines: the
+// host that is twice as slow does not stand in one history with the other
+// as a regression. Ceilings within one host's spread stay one machine, and
+// a record without one (from before the ceiling) joins the only machine its
+// words name. Each median stands as a share of its record's ceiling.
+TEST_F(Report, HostsWhoseCeilingsLieApartAreTwoMachines) {
+    const std::string in = folder("in-ceilings");
+    const double median = read_record(x11.path)["summary"]["median"].get<double>();
+    struct Made {
+        const char* file;
+        const char* day;
+        double ceiling;  // 0: none recorded
+        double factor;
+    };
+    const Made made[] = {{"fast1", "01", 870000, 1.0}, {"fast2", "02", 850000, 1.0}, {"slow1", "03", 430000, 0.5},
+                         {"slow2", "04", 420000, 0.5}};
+    const auto write = [&](const Made& m, const std::string& dir) {
+        copy_of(x11.path, dir + "/" + m.file + ".json", [&](Json& r) {
+            r["conditions"]["time_utc"] = std::string("2026-11-") + m.day + "T08:00:00Z";
+            Json& machine = r["conditions"]["machine"];
+            if (m.ceiling > 0)
+                machine["ceiling"] = {{"rate", m.ceiling}, {"elapsed_ms", 50000.0 / m.ceiling * 1000}};
+            else
+                machine.erase("ceiling");
+            steady_runs(r, median * m.factor);
+        });
+    };
+    for (const Made& m : made) write(m, in);
+    const std::string out = folder("out-ceilings");
+    const Outcome o = report({in, "--html", out + "/page.html", "--csv", out + "/table.csv"});
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    const auto csv = csv_rows(out + "/table.csv");
+    ASSERT_EQ(csv.size(), 5u) << read_file(out + "/table.csv");
+    // Rows in the files' order: fast1, fast2, slow1, slow2.
+    EXPECT_EQ(csv[1][7], csv[2][7]);
+    EXPECT_EQ(csv[3][7], csv[4][7]);
+    EXPECT_NE(csv[1][7], csv[3][7]);
+    EXPECT_NE(csv[1][7].find(", ceiling 850000.0 to 870000.0 FPS"), std::string::npos) << csv[1][7];
+    EXPECT_NE(csv[3][7].find(", ceiling 420000.0 to 430000.0 FPS"), std::string::npos) << csv[3][7];
+    for (std::size_t i = 0; i < 4; ++i) {
+        char share[32];
+        std::snprintf(share, sizeof share, "%.3f", median * made[i].factor / made[i].ceiling);
+        EXPECT_EQ(csv[i + 1][11], share) << made[i].file;
+    }
+    const std::string html = read_file(out + "/page.html");
+    // A history of each host, no step between them.
+    EXPECT_EQ(html.find("<strong> slower</strong>"), std::string::npos) << html;
+    EXPECT_EQ(rows_of(html, "<table id=\"histories\">").size(), 1u + 2 * (1 + 2));
+
+    // One host: ceilings within its spread, and a record without one.
+    const std::string one = folder("in-one-host");
+    write(made[0], one);
+    write({"fast3", "05", 800000, 1.0}, one);
+    write({"older", "06", 0, 1.0}, one);
+    const Outcome same = report({one, "--html", out + "/one.html", "--csv", out + "/one.csv"});
+    ASSERT_EQ(same.exit_code, 0) << same.err;
+    const auto rows = csv_rows(out + "/one.csv");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][7], rows[2][7]);
+    EXPECT_EQ(rows[1][7], rows[3][7]);
+    EXPECT_EQ(rows[1][7].find("ceiling"), std::string::npos) << rows[1][7];
+    char share[32];
+    std::snprintf(share, sizeof share, "%.3f", median / 835000);
+    EXPECT_EQ(rows[3][11], share) << "the record without a ceiling, of its machine's median ceiling";
 }
 
 // The page holds 10,000 records, under 10 MB; one more is refused with one
@@ -641,15 +757,17 @@ TEST_F(Report, PastItsLimitsThePageRefusesOrLeavesTheRunsOut) {
 
     // 10,000 records of 5,000 machines, each named at some length: the page
     // would pass 10 MB with the runs, then with the histories; named at
-    // far greater length (5 MB more of names), it would even without them,
+    // far greater length, each record on an OS of its own (5 MB more of
+    // names), it would even without them,
     // whatever else the real record it is made from holds.
     const Json record_json = Json::parse(text);
-    const auto long_named = [&](const std::string& name, std::size_t length) {
+    const auto long_named = [&](const std::string& name, std::size_t length, bool os_each_its_own = false) {
         const std::string dir = folder(name);
         for (int i = 0; i < 10000; ++i) {
             Json r = record_json;
             r["conditions"]["machine"]["cpu_model"] = "CPU " + std::to_string(i / 2) + " " + std::string(length, 'x');
-            r["conditions"]["machine"]["os"] = "An OS " + std::string(length, 'y');
+            r["conditions"]["machine"]["os"] =
+                "An OS " + (os_each_its_own ? std::to_string(i) + " " : "") + std::string(length, 'y');
             r["conditions"]["time_utc"] = i % 2 ? "2026-01-02T10:00:00Z" : "2026-01-01T10:00:00Z";
             write_file(dir + "/" + std::to_string(i) + ".json", r.dump());
         }
@@ -668,7 +786,7 @@ TEST_F(Report, PastItsLimitsThePageRefusesOrLeavesTheRunsOut) {
     EXPECT_NE(large_html.find("id=\"histories-left-out\">The 5,000 histories are left out"), std::string::npos);
     EXPECT_NE(large_html.find("id=\"runs-left-out\""), std::string::npos);
     EXPECT_EQ(page_data(large_html)["records"].size(), 10000u);
-    const Outcome too_large = report({long_named("in-longer-names", 500), "--html", out + "/too-large.html"});
+    const Outcome too_large = report({long_named("in-longer-names", 500, true), "--html", out + "/too-large.html"});
     EXPECT_EQ(too_large.exit_code, 2);
     EXPECT_TRUE(std::regex_search(too_large.err,
                                   std::regex("\nboxbench report: the page would be [1-9][0-9]\\.[0-9] MB even so, more "

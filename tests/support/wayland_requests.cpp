@@ -109,3 +109,14 @@ Frames frames_per_write(const std::vector<WaylandRequest>& requests) {
         }
     return f;
 }
+
+std::string frames_each_in_a_write_of_their_own(const std::string& trace_path) {
+    std::string failure;
+    const std::vector<WaylandRequest> requests = traced_wayland_requests(trace_path, failure);
+    if (!failure.empty()) return failure;
+    const Frames f = frames_per_write(requests);
+    if (f.commits != 50001) return std::to_string(f.commits) + " frames committed on the window, not 50001";
+    if (f.most_in_one_write != 1)
+        return "write " + std::to_string(f.that_write) + " carried " + std::to_string(f.most_in_one_write) + " frames";
+    return "";
+}

@@ -49,3 +49,8 @@ struct Frames {
     std::size_t that_write = 0;
 };
 Frames frames_per_write(const std::vector<WaylandRequest>& requests);
+
+// What is wrong with the frames in strace's record at `trace_path` (which
+// then goes): empty when the window's 50,001 frames were committed, each in
+// a write of its own.
+std::string frames_each_in_a_write_of_their_own(const std::string& trace_path);

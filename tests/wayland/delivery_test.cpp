@@ -45,13 +45,7 @@ TEST_P(Delivery, EveryFrameReachesTheCompositorInAWriteOfItsOwn) {
     ASSERT_TRUE(wait_for_window_buffer_gone(program, 180s)) << "the frames did not end: " << run.errors();
     kill(run.pid(), SIGINT);
     ASSERT_TRUE(run.wait(30s)) << "strace did not stop at SIGINT";
-
-    std::string failure;
-    const std::vector<WaylandRequest> requests = traced_wayland_requests(trace, failure);
-    ASSERT_EQ(failure, "");
-    const Frames f = frames_per_write(requests);
-    EXPECT_EQ(f.commits, 50001) << "frames committed on the window";
-    EXPECT_EQ(f.most_in_one_write, 1) << "write " << f.that_write << " carried " << f.most_in_one_write << " frames";
+    EXPECT_EQ(frames_each_in_a_write_of_their_own(trace), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, Delivery,

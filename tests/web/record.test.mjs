@@ -71,8 +71,12 @@ test('?runs=2&window-system=web: two runs, one box after them, then the record o
   assert.equal(record.runs.length, 2);
   assert.equal(record.summary.runs, 2);
   assert.equal(record.program.build, 'web');
+  // Debian's Chromium names itself in its Client Hints; the version is its
+  // user agent's.
+  const agent = await browser.userAgent();
   assert.deepEqual(record.conditions.window_system, {
-    name: 'browser', user_agent: await browser.userAgent(), device_pixel_ratio: 1, visible: true,
+    name: 'browser', user_agent: agent, device_pixel_ratio: 1, visible: true, browser_name: 'Chromium',
+    browser_version: agent.match(/HeadlessChrome\/([0-9.]+)/)[1],
   });
   const machine = record.conditions.machine;
   assert.ok(Number.isInteger(machine.cpu_count) && machine.cpu_count >= 1, `cpu_count ${machine.cpu_count}`);

@@ -99,6 +99,17 @@ TEST(WindowsScripts, TwoRunsPrintTheirResultsAndReplaceTheRecord) {
     utsname host{};
     ASSERT_EQ(uname(&host), 0);
     EXPECT_EQ(machine["kernel"], std::string(host.sysname) + " " + host.release) << machine;
+    // The host's own files, read through Wine's Z: drive: its OS and its
+    // processor as Linux tells them, not Windows's words.
+    std::string os_release = read_file("/etc/os-release"), cpuinfo = read_file("/proc/cpuinfo");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(os_release, found, std::regex("PRETTY_NAME=\"?([^\"\n]*)")));
+    EXPECT_EQ(machine["os"], found[1].str()) << machine;
+    ASSERT_TRUE(std::regex_search(cpuinfo, found, std::regex("vendor_id\t*: ([^\n]*)")));
+    EXPECT_EQ(machine["cpu_vendor"], found[1].str()) << machine;
+    EXPECT_TRUE(machine["memory_bytes"].is_number_integer()) << machine;
+    EXPECT_EQ(system["program_bits"], 32) << system;
+    EXPECT_EQ(system["host_display"], "X11") << system;
     stop_wine();
 }
 
