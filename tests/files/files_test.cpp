@@ -357,6 +357,11 @@ TEST_F(Files, RatesAtANumbersEndsGiveNoFalseVerdict) {
     EXPECT_EQ(big.exit_code, 0);
     EXPECT_EQ(big.out.find("inf"), std::string::npos) << big.out;
     EXPECT_NE(big.out.find("1e+39"), std::string::npos) << big.out;
+    // report's page draws them too, on axes that end.
+    const Outcome page = boxbench({"report", dir + "/base.json", dir + "/huge.json", dir + "/big.json", "--html",
+                                   dir + "/page.html"});
+    EXPECT_EQ(page.exit_code, 0) << page.err;
+    EXPECT_NE(read_file(dir + "/page.html").find("1.7e+308"), std::string::npos);
     // A rate of 0 is no rate: the record is refused in one line.
     write_file(dir + "/zero.json", with_rates(0));
     const Outcome zero = boxbench({"compare", dir + "/zero.json"});
