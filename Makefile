@@ -60,14 +60,14 @@ deps:
 # The window managers and compositors of the desktop matrix, and the
 # browsers that open boxbench report's page, for the tests.
 test-deps: deps
-	scripts/install-deps.sh desktops browsers
+	scripts/install-deps.sh desktops browsers pts
 
 # What all four groups of `make test` need, in one apt run: each run of apt
 # pays again for the package lists, dpkg's start and its triggers (the
 # manual pages' index among them). A group whose packages this could not
 # install tries again on its own, so that the others still run.
 all-test-deps:
-	scripts/install-deps.sh x11 wayland desktops browsers windows web deb
+	scripts/install-deps.sh x11 wayland desktops browsers windows web deb pts
 	scripts/i386-binaries.sh
 
 # The native build: the program (X11 and Wayland in one binary), its tests,
@@ -176,7 +176,7 @@ VERSION = ${shell sed -n 's/^project(boxbench VERSION \([0-9.]*\).*/\1/p' CMakeL
 DEB_SOURCE = $(DEB_BUILD)/boxbench-$(VERSION)
 
 deb-deps:
-	scripts/install-deps.sh deb
+	scripts/install-deps.sh deb pts
 
 deb: deb-deps
 	@changelog=$$(dpkg-parsechangelog -S Version); [ "$$changelog" = "$(VERSION)-1" ] || \
@@ -189,9 +189,16 @@ deb: deb-deps
 	@ls -l $(DEB_BUILD)/boxbench_$(VERSION)-1_$$(dpkg --print-architecture).deb
 
 # The package built twice in fresh folders, checked, installed (as root),
-# run on a private Xvfb and purged: tests/packaging/deb.py.
-test-deb: deb-deps
-	$(WITHIN) 1500 "packaging tests" /usr/bin/python3 tests/packaging/deb.py
+# run on a private Xvfb and purged: tests/packaging/deb.py. Beside it, a
+# Phoromatic server and two clients in network namespaces of their own
+# run the PTS profile (tests/packaging/pts_fleet.py), which spends its
+# minutes waiting for the clients' once-a-minute asks; its output follows.
+test-deb: deb-deps build
+	@status=0; fleet_log=$$(mktemp); \
+	$(WITHIN) 900 "Phoromatic fleet" /usr/bin/python3 tests/packaging/pts_fleet.py $(BUILD)/boxbench \
+	  >"$$fleet_log" 2>&1 & fleet=$$!; \
+	$(WITHIN) 1500 "packaging tests" /usr/bin/python3 tests/packaging/deb.py || status=1; \
+	wait $$fleet || status=1; cat "$$fleet_log"; rm -f "$$fleet_log"; exit $$status
 
 # The native group under AddressSanitizer (leaks too) and UBSan: any
 # report fails its test. What the system's libraries leak is suppressed

@@ -27,8 +27,9 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/report/page_script.h
           -DHEADER=${CMAKE_BINARY_DIR}/report/page_script.h -P ${CMAKE_SOURCE_DIR}/cmake/embed-script.cmake
   DEPENDS ${CMAKE_SOURCE_DIR}/report/page.js ${CMAKE_SOURCE_DIR}/cmake/embed-script.cmake)
 find_package(Threads REQUIRED)
-add_library(boxbench_report STATIC report/entry.cpp report/inputs.cpp report/machines.cpp report/page.cpp report/pictures.cpp report/report.cpp
-  report/table.cpp report/views.cpp ${CMAKE_BINARY_DIR}/report/page_script.h)
+add_library(boxbench_report STATIC report/entry.cpp report/inputs.cpp report/machines.cpp report/page.cpp
+  report/pictures.cpp report/pts_result.cpp report/report.cpp report/table.cpp report/views.cpp
+  ${CMAKE_BINARY_DIR}/report/page_script.h)
 target_include_directories(boxbench_report PRIVATE ${CMAKE_BINARY_DIR})
 target_link_libraries(boxbench_report PUBLIC boxbench_compare Threads::Threads)
 # Each of compare's and report's files spends most of its compile on the
@@ -38,3 +39,7 @@ target_link_libraries(boxbench_report PUBLIC boxbench_compare Threads::Threads)
 # the two package builds). Nothing of the run is in them; the backends
 # and the frames stay one file at a time.
 set_target_properties(boxbench_compare boxbench_report PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+# With the result file's writer in the batch, g++ 12 inlines the page's
+# string building further and warns of overlaps that cannot happen
+# (-Wrestrict).
+set_source_files_properties(report/pts_result.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -13,6 +13,7 @@
 #include "inputs.h"
 #include "machines.h"
 #include "page.h"
+#include "pts_result.h"
 #include "record/file_id.h"
 #include "record/read.h"
 #include "record/text.h"
@@ -22,11 +23,13 @@
 
 namespace {
 
-const char* const usage = "usage: boxbench report PATH... --html PAGE [--csv FILE] [--markdown FILE] [--strict]\n";
+const char* const usage =
+    "usage: boxbench report PATH... --html PAGE [--csv FILE] [--markdown FILE] [--pts-result DIR] [--strict]\n"
+    "       boxbench report PATH... --pts-result DIR [--strict]\n";
 
 struct Arguments {
     std::vector<std::string> paths;
-    std::string page, csv, markdown;  // empty: none
+    std::string page, csv, markdown, pts_result;  // empty: none
     bool strict = false;
 };
 
@@ -90,12 +93,14 @@ int read_arguments(int argc, char** argv, Arguments& a) {
             if (!option_value("--csv", argc, argv, i, a.csv, status)) return status;
         } else if (is_option(argument, "--markdown")) {
             if (!option_value("--markdown", argc, argv, i, a.markdown, status)) return status;
+        } else if (is_option(argument, "--pts-result")) {
+            if (!option_value("--pts-result", argc, argv, i, a.pts_result, status)) return status;
         } else {
             return usage_error("unknown option \"" + argument + "\"");
         }
     }
     if (a.paths.empty()) return usage_error("no records or folders given");
-    if (a.page.empty()) return usage_error("no page named: --html PAGE");
+    if (a.page.empty() && a.pts_result.empty()) return usage_error("no page named: --html PAGE");
     const std::vector<std::pair<const char*, const std::string*>> outputs = {
         {"--html", &a.page}, {"--csv", &a.csv}, {"--markdown", &a.markdown}};
     for (std::size_t i = 0; i < outputs.size(); ++i)
@@ -171,6 +176,24 @@ int report_records(int argc, char** argv) {
                                                         : "no records among the files given: nothing written");
     if (const std::string mixed = mixed_workloads(records); !mixed.empty()) return refuse(mixed);
     tell_machines_apart(records);
+    if (!arguments.pts_result.empty()) {
+        std::size_t not_measured = 0;
+        const std::string result = pts_result_file(records, not_measured);
+        if (not_measured)
+            say(std::to_string(not_measured) + (not_measured == 1 ? " record has" : " records have") +
+                " a run that is not complete, left out of the result file as PTS drops such a trial");
+        if (result.empty()) return refuse("no record with every run complete: no result file written");
+        std::string error;
+        if (!write_pts_result(arguments.pts_result, result, error)) {
+            say(error);
+            return 4;
+        }
+        if (arguments.page.empty()) {
+            if (!left_out) return 0;
+            say(std::to_string(left_out) + (left_out == 1 ? " file" : " files") + " left out");
+            return 3;
+        }
+    }
 
     std::size_t runs = 0;
     for (const ReportedRecord& r : records) runs += r.compared.runs.size();

@@ -32,6 +32,10 @@
 #            of debian/control) and check it (lintian, appstreamcli,
 #            desktop-file-validate, man); its test runs the installed
 #            program on a private Xvfb with openbox like `make run`
+#   pts      PHP for the Phoronix Test Suite beside the checkout
+#            (../shared/pts), which the profile's tests run: its XML, zip
+#            and, for Phoromatic, SQLite; setpriv runs it as an
+#            unprivileged user, ip makes the fleet test's network namespaces
 #   docs     the layer diagram in docs/ (Graphviz), for `make diagram` only
 #   sanitizers  clang's libFuzzer and sanitizer runtimes, for make
 #            test-sanitizers and make fuzz (g++ brings its own AddressSanitizer)
@@ -62,6 +66,7 @@ packages_for() {
                   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
                   zlib1g-dev nlohmann-json3-dev lintian appstream desktop-file-utils man-db groff-base python3 \
                   xvfb xauth openbox xdotool xclip x11-utils ;;
+        pts) echo php-cli php-xml php-zip php-sqlite3 util-linux iproute2 ;;
         docs) echo graphviz ;;
         # npm comes with nodejs where nodejs is NodeSource's build.
         browsers) echo chromium firefox-esr nodejs fonts-dejavu-core

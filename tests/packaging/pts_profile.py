@@ -1,72 +1,70 @@
 #!/usr/bin/python3
-"""The Phoronix Test Suite profile (packaging/pts/boxbench-VERSION) without
-PTS, which is not in Debian's archive: what PTS would do with it is done
-here the way PTS's documentation says, one step a function.
+"""The Phoronix Test Suite profile (packaging/pts/boxbench-VERSION) under
+the real PTS beside the checkout (../shared/pts), as an unprivileged user
+with PTS's internet use off, one step a function.
 
-Its two XML files parse and carry what PTS reads, the version is project()'s;
-install.sh installs with the boxbench on PATH, and builds one from the
-source BOXBENCH_SOURCE names for a profile copied out of the tree (the
-fallback to the tree the profile sits in needs a PATH without boxbench,
-which a test cannot make where one is installed); the wrapper it writes, run as
-PTS runs it (HOME the install folder, LOG_FILE set), leaves the program's
-exit status in ~/test-exit-status: 0 for a complete run on a private Xvfb
-with openbox, 3 for runs that are not a measurement (no display; the server
-killed during the frames), 2 for a window system named that cannot start;
-and PTS's rule for the template, applied to a real `--print --runs 3` log,
-gives the median, where the single run's template gives the last run.
+validate-test-profile finds the profile valid, and the checkout is left as
+it was (PTS rewrites what it validates: the profile is copied, as the
+docs tell users to); its version is the folder's and its AppVersion the
+workload's. batch-install takes the boxbench on PATH; batch-benchmark runs
+both menu entries on a private Xvfb with openbox, each sample PTS keeps
+is the median line of its trial's log, and the trial whose X server is
+killed during the frames is dropped. Records of boxbench --json, made a
+PTS result file by boxbench report --pts-result, pass validate-result-file
+and merge with that run into one Result for each entry; result-file-to-csv
+shows their values. With BOXBENCH_SOURCE, batch-install builds boxbench
+from it though one is on PATH, and with no display at all PTS runs the
+in-memory window system, the entry chosen by its name. The wrapper
+install.sh writes passes the program's exit status on: 3 with no display,
+2 for a window system named that cannot start.
+
+The server is killed at a point the test knows: the boxbench on PATH is
+the program behind a script that counts the trials, and the last one
+talks to the X server through a relay of the test's own, which stops
+passing its requests on once it has passed more than the start-up sends,
+so that the program is held in its frames, its socket full, while the
+server is killed; then the relay closes its connection.
 
 usage: tests/packaging/pts_profile.py BOXBENCH     (registered in CTest)
 """
 
+import hashlib
 import os
 import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
-import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 from types import SimpleNamespace
 
-SOURCE = Path(__file__).resolve().parents[2]
-WITHIN = str(SOURCE / "scripts" / "within")
-KEY = "#_RESULT_#"
-RESULT_LINE = re.compile(r"^avg-FPS =  ([0-9]+\.[0-9]) FPS$", re.M)
-# Processor time a run has used once its frames are under way (startup
-# takes a few ms; the frames of one run some 300 ms here).
-FRAMES_RUNNING_CPU_MS = 60
-MEDIAN_LINE = re.compile(r"^median: avg-FPS =  ([0-9]+\.[0-9]) FPS; ", re.M)
+# The shared module is read where it is; no compiled copy is left in the checkout.
+sys.dont_write_bytecode = True
+from pts_support import (PTS, SOURCE, WITHIN, Failed, PtsHome, as_user, give, profile_folder, pts_user,
+                         results_by_arguments, run, run_steps, samples, workload_version)
 
-# What PTS's schema for test-definition.xml allows in each section, in the
-# order it allows them, and the closed lists of values.
-SECTIONS = {
-    "TestInformation": ["Title", "AppVersion", "Description", "ResultScale", "Proportion", "ResultQuantifier",
-                        "DisplayFormat", "SubTitle", "Executable", "TimesToRun", "IgnoreRuns",
-                        "InstallationAgreement", "PreInstallMessage", "PostInstallMessage"],
-    "TestProfile": ["Version", "SupportedPlatforms", "SoftwareType", "TestType", "License", "Status",
-                    "SupportedArchitectures", "ExternalDependencies", "Extends", "RequiresRoot", "EnvironmentSize",
-                    "EnvironmentTestingSize", "EstimatedTimePerRun", "ProjectURL", "RequiresCoreVersionMin",
-                    "RequiresCoreVersionMax", "InternalTags", "Maintainer", "AllowResultsSharing",
-                    "AutoSaveResults", "SystemDependencies"],
-    "TestSettings": ["Default", "Option"],
-}
-CHOICES = {
-    "TestInformation/Proportion": {"LIB", "HIB", "ABSTRACT", ""},
-    "TestProfile/SoftwareType": {"BaseTestProfile", "Utility", "Simulator", "Scientific", "Benchmark",
-                                 "Application", "Game"},
-    "TestProfile/TestType": {"System", "Processor", "Disk", "Graphics", "Memory", "Network", "Other"},
-    "TestProfile/License": {"Free", "Non-Free", "Retail", "Restricted"},
-    "TestProfile/Status": {"Verified", "Unverified", "Private", "Broken", "Experimental", "Deprecated"},
-}
-PARSER_FIELDS = ["OutputTemplate", "MatchToTestArguments", "ResultKey", "LineHint", "LineBeforeHint",
-                 "LineAfterHint", "ResultBeforeString", "ResultAfterString", "StripFromResult",
-                 "StripResultPostfix", "MultiMatch", "DivideResultBy", "DivideResultDivisor", "MultiplyResultBy",
-                 "ResultScale", "ResultProportion", "DisplayFormat", "ResultPrecision", "ArgumentsDescription",
-                 "AppendToArgumentsDescription", "FileFormat", "TurnCharsToSpace", "DeleteOutputBefore",
-                 "DeleteOutputAfter"]
+MEDIAN_LINE = re.compile(r"^median: avg-FPS =  ([0-9]+\.[0-9]) FPS; ", re.M)
+# A run sends its X server some 1.8 MB, nearly all of it the frames (about
+# 36 bytes each, 50,001 of them): past this it is thousands of frames in.
+HELD_AFTER_BYTES = 256 * 1024
+STOPPED_LINE = (r"boxbench: drawing stopped at frame [0-9]+ of 50001: connection to the X server lost; "
+                r"the rate above is not a measurement")
+
+TRIALS = 6  # two entries, three trials each
+# The boxbench on PATH: the program, the last trial shown the relay's
+# display instead of the server's.
+COUNTING_PROGRAM = """#!/bin/sh
+case "$1" in --version) exec {program} "$@" ;; esac
+trials=$(($(cat {counter} 2>/dev/null || echo 0) + 1))
+echo $trials > {counter}
+[ $trials = {last} ] && DISPLAY=$(cat {relay}) && export DISPLAY
+exec {program} "$@"
+"""
 
 # Starts a private Xvfb with openbox (scripts/private-display.sh), says
 # "DISPLAY SERVER_PID" and keeps them until its standard input closes.
@@ -81,17 +79,6 @@ read -r _ || true
 '''
 
 
-class Failed(Exception):
-    pass
-
-
-def run(seconds, step, *command, env=None, cwd=None):
-    """One outside process, bounded by scripts/within, which names the step
-    and its limit when it runs out."""
-    return subprocess.run([WITHIN, str(seconds), step, *command], env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
-
-
 def line_within(pipe, seconds, what):
     if not select.select([pipe], [], [], seconds)[0]:
         raise Failed(f"{what}: nothing within {seconds} s")
@@ -103,7 +90,7 @@ def line_within(pipe, seconds, what):
 
 class PrivateDisplay:
     def __enter__(self):
-        self.process = subprocess.Popen([WITHIN, "600", "private display", "sh", "-c", DISPLAY_GLUE, "-",
+        self.process = subprocess.Popen([WITHIN, "900", "private display", "sh", "-c", DISPLAY_GLUE, "-",
                                          str(SOURCE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.name, server = line_within(self.process.stdout, 90, "starting Xvfb and openbox").split()
         self.server = int(server)
@@ -114,307 +101,349 @@ class PrivateDisplay:
         self.process.wait(timeout=60)
 
 
-def project_version():
-    text = (SOURCE / "CMakeLists.txt").read_text()
-    return re.search(r"^project\(boxbench VERSION ([0-9.]+)", text, re.M).group(1)
+class XRelay:
+    """A display of its own (:N) whose clients are passed on to another's
+    socket; it holds the first connection that sends more than
+    HELD_AFTER_BYTES: it stops reading from it and says so (`held`)."""
+
+    def __init__(self, target):
+        number = target.removeprefix(":").split(".")[0]
+        # X servers listen on an abstract socket and on a file; clients try
+        # the abstract one first, and so does the relay, which listens only
+        # there: a test that clears /tmp/.X11-unix takes nothing from it.
+        self.targets = [f"\0/tmp/.X11-unix/X{number}", f"/tmp/.X11-unix/X{number}"]
+        self.held, self.closing = threading.Event(), threading.Event()
+        self.listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        for number in range(700, 800):
+            # The lock file is what X servers look at to pick a number.
+            try:
+                lock = os.open(f"/tmp/.X{number}-lock", os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                continue
+            os.write(lock, f"{os.getpid():10d}\n".encode())
+            os.close(lock)
+            self.lock, self.name = f"/tmp/.X{number}-lock", f":{number}"
+            try:
+                self.listener.bind(f"\0/tmp/.X11-unix/X{number}")
+                break
+            except OSError:
+                os.unlink(self.lock)
+        else:
+            raise Failed("no free display number from :700 to :799 for the relay")
+        self.listener.listen(8)
+        self.client = None
+        threading.Thread(target=self.accept, daemon=True).start()
+
+    def accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = None
+            for target in self.targets:
+                try:
+                    server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+                    server.connect(target)
+                    break
+                except OSError:
+                    server.close()
+                    server = None
+            if server is None:
+                client.close()
+                continue
+            threading.Thread(target=self.pass_on, args=(client, server, True), daemon=True).start()
+            threading.Thread(target=self.pass_on, args=(server, client, False), daemon=True).start()
+
+    def pass_on(self, source, sink, from_client):
+        passed = 0
+        try:
+            while data := source.recv(65536):
+                sink.sendall(data)
+                passed += len(data)
+                if from_client and passed > HELD_AFTER_BYTES and not self.held.is_set():
+                    self.client = source
+                    self.held.set()
+                    self.closing.wait(300)
+                    return
+        except OSError:
+            pass
+        finally:
+            if not (from_client and self.client is source):
+                for end in (source, sink):
+                    try:
+                        end.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
+
+    def close_held(self):
+        self.client.shutdown(socket.SHUT_RDWR)
+        self.client.close()
+        self.closing.set()
+
+    def close(self):
+        self.closing.set()
+        self.listener.close()
+        os.unlink(self.lock)
 
 
-def php_numeric(word):
-    """PHP's is_numeric, which PTS asks of the word it took."""
-    return re.fullmatch(r"\s*[+-]?([0-9]+(\.[0-9]*)?|\.[0-9]+)([eE][+-]?[0-9]+)?", word) is not None
+def checkout_state():
+    """The profile's files in the checkout, byte for byte, and git's word."""
+    files = {str(p): hashlib.sha256(p.read_bytes()).hexdigest()
+             for p in sorted(profile_folder().parent.rglob("*")) if p.is_file()}
+    git = subprocess.run(["git", "-C", str(SOURCE), "status", "--porcelain", "--", "packaging/pts"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return files, git.stdout if git.returncode == 0 else None
 
 
-def pts_words(line):
-    """A line as PTS splits it into words: '=' stands apart, brackets and
-    tabs are spaces, runs of spaces are one."""
-    for mark in "()\t":
-        line = line.replace(mark, " ")
-    return line.replace("=", " = ").split()
+def logs_of(home, result_name):
+    """Each saved log's trials: {log folder: [trial text]}."""
+    logs = {}
+    for log in sorted((home.folder / "test-results" / result_name / "test-logs").glob("*/*.log")):
+        text = log.read_text(errors="replace")
+        logs[log.parent.name] = re.split(r"^#####\n[^\n]* - Run [0-9]+\n[^\n]*\n#####\n", text, flags=re.M)[1:]
+    return logs
 
 
-def pts_result(template, log):
-    """The value PTS takes from a log by an OutputTemplate: the template's
-    line with the key gives the leading text and the key's place among the
-    words; from the log's end, the first line holding that text whose word
-    at that place is a number."""
-    line = next(line for line in template.splitlines() if KEY in line)
-    place = pts_words(line).index(KEY)
-    leading = line[:line.index(KEY)].strip()
-    for candidate in reversed(log.splitlines()):
-        words = pts_words(candidate)
-        if leading in candidate and place < len(words) and php_numeric(words[place]):
-            return words[place]
-    return None
+def prepare(state):
+    state.user = pts_user()
+    state.work.chmod(0o755)
+    # What PTS runs and reads is its own: the program copied, the source
+    # copied as make deb copies it (the committed files as they are in the
+    # work tree), both where an unprivileged user can read them.
+    (state.work / "bin").mkdir()
+    (state.work / "program").mkdir()
+    shutil.copy2(state.binary, state.work / "program" / "boxbench")
+    listed = subprocess.run(["git", "-C", str(SOURCE), "ls-files", "-z"], stdout=subprocess.PIPE)
+    if listed.returncode != 0:
+        raise Failed("git ls-files: the source is copied from the checkout's committed files")
+    for name in listed.stdout.decode().split("\0"):
+        if name and (SOURCE / name).is_file():
+            (state.work / "source" / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(SOURCE / name, state.work / "source" / name)
+    state.path = f"{state.work / 'bin'}{os.pathsep}{os.environ['PATH']}"
+    state.counter = state.work / "bin" / "trials"
+    program = state.work / "bin" / "boxbench"
+    program.write_text(COUNTING_PROGRAM.format(program=state.work / "program" / "boxbench", counter=state.counter,
+                                               last=TRIALS, relay=state.work / "relay"))
+    program.chmod(0o755)
+    state.home = PtsHome(state.work / "on-path", state.user)
+    give(state.user, state.work / "bin", state.work / "program", state.work / "source")
+    if not (PTS / "phoronix-test-suite").is_file():
+        raise Failed(f"no Phoronix Test Suite at {PTS} (the checkout's ../shared/pts)")
+    print(f"ok: PTS at {PTS}, run as {state.user.pw_name}; the program and the source copied for it")
 
 
-def check_definition(state):
-    path = state.profile / "test-definition.xml"
-    root = ElementTree.parse(path).getroot()
-    if root.tag != "PhoronixTestSuite":
-        raise Failed(f"{path.name}: the root is <{root.tag}>, not <PhoronixTestSuite>")
-    sections = [child.tag for child in root]
-    if sections != [name for name in SECTIONS if name in sections] or "TestProfile" not in sections:
-        raise Failed(f"{path.name}: sections {sections}; PTS takes {list(SECTIONS)} in that order, "
-                     "TestProfile required")
-    for section, allowed in SECTIONS.items():
-        names = [child.tag for child in root.findall(section + "/*")]
-        if names != [name for name in allowed if name in names] or len(set(names)) != len(names):
-            raise Failed(f"{path.name}: <{section}> holds {names}; PTS takes each once, in the order {allowed}")
-    for field, values in CHOICES.items():
-        if root.find(field) is not None and root.findtext(field) not in values:
-            raise Failed(f"{path.name}: {field} is {root.findtext(field)!r}, PTS takes one of {sorted(values)}")
-    version = root.findtext("TestProfile/Version") or ""
-    if not re.fullmatch(r"[0-9]\.[0-9]{1,2}\.[0-9]{1,2}", version):
-        raise Failed(f"{path.name}: TestProfile/Version {version!r} is not a PTS version X.Y.Z")
-    named = {"project() in CMakeLists.txt": state.version,
-             "the profile's folder": state.profile.name.removeprefix("boxbench-"),
-             "TestProfile/Version": version, "TestInformation/AppVersion": root.findtext("TestInformation/AppVersion")}
-    if len(set(named.values())) != 1:
-        raise Failed("the versions differ (PTS finds the profile as local/boxbench-VERSION): "
-                     + ", ".join(f"{where} {value}" for where, value in named.items()))
-    title = root.findtext("TestInformation/Title") or ""
-    if not 2 <= len(title) <= 50 or root.findtext("TestInformation/ResultScale") != "FPS":
-        raise Failed(f"{path.name}: the Title must be 2 to 50 characters and the ResultScale FPS")
-    for option in root.findall("TestSettings/Option"):
-        for entry in option.findall("Menu/Entry"):
-            argument = (option.findtext("ArgumentPrefix") or "") + (entry.findtext("Value") or "")
-            if not re.fullmatch(r"--runs ([1-9][0-9]?|100)", argument):
-                raise Failed(f"{path.name}: the option {option.findtext('DisplayName')!r} gives {argument!r}, "
-                             "not an argument boxbench takes (--runs 1 to 100)")
-    state.executable = root.findtext("TestInformation/Executable") or "boxbench"
-    print(f"ok: {path.name} is what PTS reads, as local/{state.profile.name}; it runs ~/{state.executable}")
-
-
-def check_results_definition(state):
-    path = state.profile / "results-definition.xml"
-    root = ElementTree.parse(path).getroot()
-    parsers = root.findall("ResultsParser")
-    if root.tag != "PhoronixTestSuite" or len(parsers) != 1:
-        raise Failed(f"{path.name}: a <PhoronixTestSuite> with one <ResultsParser> is what this profile needs")
-    names = [child.tag for child in parsers[0]]
-    if names != [name for name in PARSER_FIELDS if name in names]:
-        raise Failed(f"{path.name}: <ResultsParser> holds {names}; PTS takes them in the order {PARSER_FIELDS}")
-    state.template = parsers[0].findtext("OutputTemplate") or ""
-    if state.template.count(KEY) != 1:
-        raise Failed(f"{path.name}: the OutputTemplate {state.template!r} must hold {KEY} once")
-    print(f"ok: {path.name}: one template, {state.template!r}")
-
-
-def install(state, profile, home, env, step):
-    """install.sh as PTS runs it: in the install folder, which is HOME."""
-    home.mkdir()
-    done = run(400, step, "sh", str(profile / "install.sh"), str(home), env={**env, "HOME": str(home)}, cwd=home)
-    status = (home / "install-exit-status").read_text().strip() if (home / "install-exit-status").exists() else None
-    wrapper = home / state.executable
-    if done.returncode != 0 or status != "0" or not os.access(wrapper, os.X_OK):
-        raise Failed(f"{step}: exit {done.returncode}, ~/install-exit-status {status!r}, "
-                     f"~/{state.executable} {'there' if wrapper.exists() else 'missing'}:\n{done.stdout}")
-    return wrapper
+def validate(state):
+    """In a PTS home of its own: validate-test-profile writes the profile
+    back as PTS would have written it, and that drops RequiresDisplay
+    FALSE, so that the copy validated is skipped where PTS sees no display."""
+    home = PtsHome(state.work / "validation", state.user)
+    said = home.pts(120, "validate-test-profile", home.name)
+    for valid in ("Test Profile XML Is Valid.", "Test Results Parser XML Is Valid."):
+        if valid not in said:
+            raise Failed(f"validate-test-profile {home.name} does not say {valid!r}:\n{said}")
+    definition = (state.home.profile / "test-definition.xml").read_text()
+    version = re.search(r"<Version>([0-9.]+)</Version>", definition).group(1)
+    app_version = re.search(r"<AppVersion>([^<]*)</AppVersion>", definition).group(1)
+    workload = f"workload {workload_version(state.binary)}"
+    if state.home.profile.name != f"boxbench-{version}" or app_version != workload:
+        raise Failed(f"the profile's folder is {state.home.profile.name}, its Version {version}, its AppVersion "
+                     f"{app_version!r}: PTS finds it as local/boxbench-VERSION, and its AppVersion must be "
+                     f"the program's {workload!r}")
+    print(f"ok: validate-test-profile: valid; {state.home.name}, AppVersion {app_version!r}")
 
 
 def install_with_boxbench_on_path(state):
-    """The installed program is used: a boxbench on PATH, none built."""
-    bin_dir = state.work / "bin"
-    bin_dir.mkdir()
-    (bin_dir / "boxbench").symlink_to(state.binary)
-    state.path = f"{bin_dir}{os.pathsep}{os.environ['PATH']}"
-    env = {k: v for k, v in os.environ.items() if k != "BOXBENCH_SOURCE"}
-    state.home = state.work / "installed"
-    state.wrapper = install(state, state.profile, state.home, {**env, "PATH": state.path},
-                            "install.sh with boxbench on PATH")
-    if str(bin_dir / "boxbench") not in state.wrapper.read_text() or (state.home / "build").exists():
-        raise Failed(f"install.sh built one, or its wrapper does not run {bin_dir}/boxbench:\n"
-                     + state.wrapper.read_text())
-    print(f"ok: install.sh took the boxbench on PATH; ~/{state.executable} runs it")
+    said = state.home.pts(300, "batch-install", state.home.name, PATH=state.path)
+    installed = state.home.folder / "installed-tests" / "local" / state.home.profile.name
+    wrapper = installed / "boxbench"
+    if not (installed / "pts-install.json").is_file() or not wrapper.is_file():
+        raise Failed(f"batch-install did not install {state.home.name}:\n{said}")
+    if str(state.work / "bin" / "boxbench") not in wrapper.read_text() or (installed / "build").exists():
+        raise Failed(f"install.sh built one, or its wrapper does not run the boxbench on PATH:\n{wrapper.read_text()}")
+    state.installed = installed
+    print("ok: batch-install took the boxbench on PATH")
+
+
+def benchmark_both_entries(state):
+    """Both entries, three trials each; the last trial's server killed in
+    its frames."""
+    with PrivateDisplay() as display:
+        relay = XRelay(display.name)
+        try:
+            state.counter.unlink(missing_ok=True)
+            (state.work / "relay").write_text(relay.name)
+            run_pts = state.home.start(900, "batch-benchmark", state.home.name, PATH=state.path,
+                                       DISPLAY=display.name, FORCE_TIMES_TO_RUN=TRIALS // 2,
+                                       TEST_RESULTS_NAME="on-path")
+            # Read as it comes, so that PTS never waits on a full pipe.
+            said = []
+            reading = threading.Thread(target=lambda: said.append(run_pts.stdout.read()))
+            reading.start()
+            # Until the last trial's program is held, or PTS has ended.
+            deadline = time.monotonic() + 600
+            while not relay.held.wait(0.5) and run_pts.poll() is None and time.monotonic() < deadline:
+                pass
+            if relay.held.is_set():
+                os.kill(display.server, signal.SIGKILL)
+                deadline = time.monotonic() + 30
+                while Path(f"/proc/{display.server}").exists() and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                relay.close_held()
+            run_pts.wait()
+            reading.join()
+            output = said[0]
+            if run_pts.returncode != 0:
+                raise Failed(f"batch-benchmark: exit {run_pts.returncode}:\n" + output)
+        finally:
+            relay.close()
+    if not relay.held.is_set():
+        raise Failed(f"the last trial's program sent no frames to the relay (within 600 s, before PTS ended):\n"
+                     f"{output}")
+    state.output = output
+    root = state.home.results("on-path")
+    results = results_by_arguments(root)
+    if sorted(results) != ["--runs 1", "--runs 6"]:
+        raise Failed(f"the Results are of {sorted(results)}, not one for each entry:\n{state.output}")
+    for arguments, result in results.items():
+        description = result.findtext("Description")
+        words = "1 run" if arguments == "--runs 1" else "6 runs"
+        if description != f"Runs Per Trial: {words}":
+            raise Failed(f"the Result of {arguments} is described as {description!r}")
+    logs = logs_of(state.home, "on-path")
+    state.stopped = 0
+    kept = {arguments: list(samples(result).values())[0] for arguments, result in results.items()}
+    for arguments, values in kept.items():
+        runs = int(arguments.split()[-1])
+        # A log is the trials of one entry; a trial of 6 runs prints 7 lines.
+        log = next((parts for parts in logs.values() if parts and parts[0].count("avg-FPS") == runs + 1), None)
+        if log is None:
+            raise Failed(f"no saved log of {arguments}'s trials: {list(logs)}")
+        medians = [float(m.group(1)) for part in log
+                   if (m := MEDIAN_LINE.search(part)) and not re.search(STOPPED_LINE, part)]
+        stopped = [part for part in log if re.search(STOPPED_LINE, part)]
+        if values != medians:
+            raise Failed(f"{arguments}: PTS kept {values}, the complete trials' median lines say {medians}:\n"
+                         + "".join(log))
+        # Only the last trial of all, the last of its entry's log, stopped.
+        stopped_last = len(stopped) == 1 and re.search(STOPPED_LINE, log[-1])
+        if stopped and not stopped_last or len(values) != 3 - len(stopped):
+            raise Failed(f"{arguments}: {len(stopped)} trials stopped, {len(values)} kept, where the last trial "
+                         f"of all had its server killed:\n" + "".join(log))
+        state.stopped += len(stopped)
+    if state.stopped != 1:
+        raise Failed(f"{state.stopped} trials stopped, where the last trial of all had its server killed")
+    print(f"ok: batch-benchmark: each entry a Result, its samples the trials' median lines {kept}; "
+          "the trial whose server was killed in its frames dropped")
+
+
+def records_merge(state):
+    """Records as a result file beside the real run: valid, one Result an
+    entry once merged, the values in the CSV."""
+    records = state.work / "records"
+    records.mkdir()
+    env = {**os.environ, "BOXBENCH_WINDOW_SYSTEM": "memory"}
+    for n, runs in ((1, "1"), (2, "1"), (3, "6")):
+        run(300, f"record {n}", str(state.binary), "--print", "--runs", runs, "--json", str(records / f"{n}.json"),
+            env=env)
+    folder = state.home.folder / "test-results" / "records"
+    run(60, "boxbench report --pts-result", str(state.binary), "report", str(records), "--pts-result", str(folder))
+    give(state.user, folder)
+    said = state.home.pts(120, "validate-result-file", "records")
+    if "The result file is Valid." not in said:
+        raise Failed(f"validate-result-file records:\n{said}")
+    state.home.pts(120, "merge-results", "on-path", "records")
+    merged = [p.name for p in (state.home.folder / "test-results").iterdir() if p.name.startswith("merge")]
+    if len(merged) != 1:
+        raise Failed(f"merge-results saved {merged}")
+    results = state.home.results(merged[0]).findall("Result")
+    real = results_by_arguments(state.home.results("on-path"))
+    ours = results_by_arguments(state.home.results("records"))
+    by_arguments = results_by_arguments(state.home.results(merged[0]))
+    if len(results) != 2 or sorted(by_arguments) != ["--runs 1", "--runs 6"]:
+        raise Failed(f"the merged file holds {len(results)} Results, of {sorted(by_arguments)}")
+    for arguments, result in by_arguments.items():
+        entries = samples(result)
+        wanted = {**samples(real[arguments]), **samples(ours[arguments])}
+        if entries != wanted or len(entries) != 2:
+            raise Failed(f"the merged Result of {arguments} holds {entries}, not the run's and the records' {wanted}")
+    csv_folder = state.work / "csv"
+    csv_folder.mkdir()
+    give(state.user, csv_folder)
+    state.home.pts(120, "result-file-to-csv", merged[0], OUTPUT_FILE=csv_folder / "merged.csv")
+    csv = (csv_folder / "merged.csv").read_text()
+    for result in ours.values():
+        for entry in result.findall("Data/Entry"):
+            if entry.findtext("Value").removesuffix(".0") not in csv:
+                raise Failed(f"result-file-to-csv shows no {entry.findtext('Value')}:\n{csv}")
+    print(f"ok: the records' result file is valid; merged with the run, {len(results)} Results of two entries each; "
+          "their values in the CSV")
 
 
 def install_from_the_source(state):
-    """The profile copied out of the tree, as into PTS's test-profiles/local/,
-    and BOXBENCH_SOURCE naming the tree: built from it, though a boxbench is
-    on PATH, and its wrapper runs the one built (in memory, no display)."""
-    profile = state.work / "test-profiles" / "local" / state.profile.name
-    shutil.copytree(state.profile, profile)
-    home = state.work / "built"
-    env = {**os.environ, "PATH": state.path, "BOXBENCH_SOURCE": str(SOURCE), "NUM_CPU_CORES": "2"}
-    wrapper = install(state, profile, home, env, "install.sh building from BOXBENCH_SOURCE")
-    built = home / "build" / "boxbench"
-    version = run(30, "the built boxbench --version", str(built), "--version").stdout
-    if not version.startswith(f"boxbench {state.version} ") or str(built) not in wrapper.read_text():
-        raise Failed(f"install.sh built {built}, saying {version!r}, its wrapper:\n{wrapper.read_text()}")
-    env = {**env, "HOME": str(home), "LOG_FILE": str(home / "log"), "BOXBENCH_WINDOW_SYSTEM": "memory"}
-    run(120, "the built boxbench's wrapper", str(wrapper), env=env, cwd=home)
-    status, log = outcome(home)
-    if status != 0 or not MEDIAN_LINE.search(log):
-        raise Failed(f"the built boxbench's wrapper: ~/test-exit-status {status!r}, its log:\n{log}")
-    print(f"ok: with BOXBENCH_SOURCE install.sh built boxbench {state.version} from {SOURCE}; its wrapper ran it")
+    """BOXBENCH_SOURCE wins over the boxbench on PATH: built; with no
+    display the in-memory window system runs, the entry chosen by name."""
+    # batch-benchmark takes PRESET_OPTIONS only where it is not told to run
+    # every combination of the options.
+    home = PtsHome(state.work / "from-source", state.user, all_combinations=False)
+    source = state.work / "source"
+    said = home.pts(900, "batch-install", home.name, PATH=state.path, BOXBENCH_SOURCE=source, NUM_CPU_CORES=2)
+    built = home.folder / "installed-tests" / "local" / home.profile.name / "build" / "boxbench"
+    if not built.is_file():
+        raise Failed(f"batch-install with BOXBENCH_SOURCE built no {built}:\n{said}")
+    version = run(30, "the built boxbench --version", str(built), "--version").stdout.splitlines()[0]
+    said = home.pts(300, "batch-benchmark", home.name, PATH=state.path, BOXBENCH_WINDOW_SYSTEM="memory",
+                    PRESET_OPTIONS="boxbench.runs=6 runs", FORCE_TIMES_TO_RUN=1, TEST_RESULTS_NAME="built")
+    results = results_by_arguments(home.results("built"))
+    if list(results) != ["--runs 6"]:
+        raise Failed(f"PRESET_OPTIONS 'boxbench.runs=6 runs' gave Results of {list(results)}:\n{said}")
+    entry = results["--runs 6"].find("Data/Entry")
+    logs = [part for parts in logs_of(home, "built").values() for part in parts]
+    medians = [float(m.group(1)) for part in logs if (m := MEDIAN_LINE.search(part))]
+    if list(samples(results["--runs 6"]).values()) != [medians] or version not in (entry.findtext("JSON") or ""):
+        raise Failed(f"the built program's Result: {entry.findtext('RawString')!r} where the log's median is "
+                     f"{medians}, footnote {entry.findtext('JSON')!r} where the program says {version!r}")
+    state.built_home = home
+    print(f"ok: with BOXBENCH_SOURCE batch-install built {version}; run with no display, its footnote names it")
 
 
-def outcome(home):
-    """What a trial leaves for PTS: the exit status it was told, the log."""
-    status_file = home / "test-exit-status"
-    status = int(status_file.read_text()) if status_file.exists() else None
-    log = Path(home / "log").read_text(errors="replace") if (home / "log").exists() else ""
-    return status, log
-
-
-def trial(state, arguments, display=None, during=None):
-    """One trial as PTS runs it: in the install folder, which is HOME, the
-    log at LOG_FILE; `during` is called once the trial has started."""
-    for leftover in ("test-exit-status", "log"):
-        (state.home / leftover).unlink(missing_ok=True)
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "BOXBENCH_WINDOW_SYSTEM")}
-    env.update(HOME=str(state.home), LOG_FILE=str(state.home / "log"))
-    if display:
-        env["DISPLAY"] = display.name
-    process = subprocess.Popen([WITHIN, "180", "the wrapper", str(state.wrapper), *arguments], env=env,
-                               cwd=state.home, stdin=subprocess.DEVNULL)
-    if during:
-        during(process)
-    process.wait(timeout=240)
-    return outcome(state.home)
-
-
-def parent_and_cpu_ms(pid):
-    """A process's parent and the processor time it has used, from /proc."""
-    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return int(fields[1]), (int(fields[11]) + int(fields[12])) * 1000 // os.sysconf("SC_CLK_TCK")
-
-
-def started_by(ancestor, binary):
-    """The process running `binary` that `ancestor` started, or None."""
-    for entry in Path("/proc").iterdir():
-        try:
-            if not entry.name.isdigit() or os.readlink(entry / "exe") != str(binary):
-                continue
-            pid = int(entry.name)
-            while pid > 1 and pid != ancestor:
-                pid = parent_and_cpu_ms(pid)[0]
-            if pid == ancestor:
-                return int(entry.name)
-        except OSError:
-            continue
-    return None
-
-
-def poll_for(seconds, what, condition):
-    end = time.monotonic() + seconds
-    while not (found := condition()):
-        if time.monotonic() > end:
-            raise Failed(f"{what}: not within {seconds} s")
-        time.sleep(0.01)
-    return found
-
-
-def kill_server_during_the_frames(state, display):
-    """Kills the X server once the run's window is listed by openbox and the
-    program has used the processor time of its first frames."""
-    spy = subprocess.Popen([WITHIN, "120", "xprop -spy", "xprop", "-display", display.name, "-spy", "-root",
-                            "_NET_CLIENT_LIST"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    line_within(spy.stdout, 30, "xprop -spy, the client list as it is")
-
-    def during(run):
-        line_within(spy.stdout, 60, "xprop -spy, a window of the run")
-        program = poll_for(10, "the run's boxbench process", lambda: started_by(run.pid, state.binary))
-        try:
-            poll_for(60, "the frames", lambda: parent_and_cpu_ms(program)[1] >= FRAMES_RUNNING_CPU_MS)
-        except OSError:
-            raise Failed("the runs had ended before the server could be killed")
-        os.kill(display.server, signal.SIGKILL)
-        spy.wait(timeout=60)
-    return during
-
-
-def run_the_wrapper(state):
-    """Each trial leaves its exit status in ~/test-exit-status, and its
-    output in the log."""
-    cases = [
-        ("three complete runs on Xvfb with openbox", ["--runs", "3"], True, False, 0,
-         r"^(avg-FPS =  [0-9]+\.[0-9] FPS\n){3}median: avg-FPS =  [0-9.]+ FPS; 3 runs, "),
-        ("no display: nothing drawn, the rate not a measurement", [], False, False, 3,
-         r"boxbench: nothing was drawn: no display: DISPLAY is not set; the rate above is not a measurement\n"),
-        ("the X server killed during the frames", ["--runs", "3"], True, True, 3,
-         r"^boxbench: drawing stopped at frame [0-9]+ of 50001: connection to the X server lost; the rate above "
-         r"is not a measurement\n"),
-        ("x11 named with no display: refused, nothing run", ["--window-system", "x11"], False, False, 2,
-         r"^boxbench: --window-system x11: no display"),
-    ]
-    for name, arguments, on_xvfb, kill, expected, said in cases:
-        if on_xvfb:
-            with PrivateDisplay() as display:
-                during = kill_server_during_the_frames(state, display) if kill else None
-                status, log = trial(state, arguments, display, during)
-        else:
-            status, log = trial(state, arguments)
-        if status != expected or not re.search(said, log, re.M):
+def wrapper_status(state):
+    """The wrapper alone, as PTS runs it: the status it leaves."""
+    cases = [("no display: nothing drawn, the rate not a measurement", [], 3,
+              r"boxbench: nothing was drawn: no display: DISPLAY is not set; the rate above is not a measurement"),
+             ("x11 named with no display: refused, nothing run", ["--window-system", "x11"], 2,
+              r"^boxbench: --window-system x11: no display")]
+    for name, arguments, expected, said in cases:
+        status_file, log = state.installed / "test-exit-status", state.installed / "log"
+        for leftover in (status_file, log):
+            leftover.unlink(missing_ok=True)
+        env = [f"HOME={state.installed}", f"LOG_FILE={log}", f"PATH={os.environ['PATH']}"]
+        run(120, "the wrapper", *as_user(state.user, "env", "-i", *env, str(state.installed / "boxbench"),
+                                           *arguments), cwd=state.installed)
+        status = status_file.read_text().strip() if status_file.exists() else None
+        text = log.read_text(errors="replace") if log.exists() else ""
+        if status != str(expected) or not re.search(said, text, re.M):
             raise Failed(f"{name}: ~/test-exit-status {status!r}, expected {expected}; the log, which should "
-                         f"match {said!r}:\n{log}")
-        if expected == 0:
-            state.complete_log = log
-        elif expected == 3:
-            state.marked_logs.append(log)
+                         f"match {said!r}:\n{text}")
         print(f"ok: {name}: ~/test-exit-status {status}")
 
 
-def check_the_template(state):
-    """PTS's rule on the real log of three runs: the profile's template
-    gives the median line's value, the median of the three; the single
-    run's template, whose text the median line holds too, the last run."""
-    rates = RESULT_LINE.findall(state.complete_log)
-    median = MEDIAN_LINE.search(state.complete_log).group(1)
-    if median != sorted(rates, key=float)[1]:
-        raise Failed(f"the median line says {median}, the runs {rates}")
-    taken = pts_result(state.template, state.complete_log)
-    if taken != median:
-        raise Failed(f"PTS takes {taken!r} with the template {state.template!r}, not the median {median}:\n"
-                     + state.complete_log)
-    one_run = pts_result("avg-FPS =  #_RESULT_# FPS", state.complete_log)
-    if one_run != rates[-1]:
-        raise Failed(f"the single run's template gives {one_run!r}, where PTS was seen taking the last run "
-                     f"{rates[-1]}: this rule is not PTS's")
-    # What keeps the run killed during its frames out is the exit status
-    # alone: its log gives the template a number like any other. The run
-    # with no display may give none: it drew nothing, and where that takes
-    # less than a millisecond its rate is "inf", which PHP does not take
-    # for a number.
-    no_display, killed = [pts_result(state.template, log) for log in state.marked_logs]
-    if killed is None:
-        raise Failed(f"the run killed during its frames gives the template nothing, where PTS would take a number:\n"
-                     + state.marked_logs[1])
-    print(f"ok: the template takes the median {median} of {rates}; the single run's one the last, {one_run}; "
-          f"from the runs that are not a measurement it would take {killed} and {no_display} but for the exit "
-          f"status")
+def checkout_unmodified(state):
+    now = checkout_state()
+    if now != state.checkout:
+        raise Failed(f"the checkout's packaging/pts changed while PTS ran: git says {now[1]!r}")
+    print("ok: the checkout's profile is as it was")
 
 
-STEPS = [check_definition, check_results_definition, install_with_boxbench_on_path, run_the_wrapper,
-         check_the_template, install_from_the_source]
+STEPS = [prepare, validate, install_with_boxbench_on_path, benchmark_both_entries, records_merge,
+         install_from_the_source, wrapper_status, checkout_unmodified]
 
 
 def main():
-    state = SimpleNamespace(work=Path(tempfile.mkdtemp(prefix="boxbench-pts-")), version=project_version(),
-                            binary=Path(sys.argv[1]).resolve(), profile=SOURCE / "packaging" / "pts",
-                            marked_logs=[])
-    profiles = sorted(state.profile.glob("boxbench-*"))
-    passed, failed, current = 0, 1, "finding the profile"
-    try:
-        if len(profiles) != 1:
-            raise Failed(f"packaging/pts holds {[p.name for p in profiles]}, not one boxbench-VERSION profile")
-        state.profile = profiles[0]
-        for step in STEPS:
-            current = step.__name__
-            started = time.monotonic()
-            step(state)
-            print(f"    ({current}: {time.monotonic() - started:.0f} s)")
-            passed += 1
-        failed = 0
-    except Failed as failure:
-        print(f"FAILED in {current}: {failure}", file=sys.stderr)
-    finally:
-        if failed:
-            print(f"the install folders are kept in {state.work}", file=sys.stderr)
-        else:
-            shutil.rmtree(state.work, ignore_errors=True)
-    print(f"pts profile: {passed} passed, {failed} failed")
-    return failed
+    state = SimpleNamespace(work=Path(tempfile.mkdtemp(prefix="boxbench-pts-")),
+                            binary=Path(sys.argv[1]).resolve(), checkout=checkout_state())
+    return run_steps("pts profile", STEPS, state)
 
 
 if __name__ == "__main__":

@@ -485,7 +485,8 @@ TEST_F(Report, WithNoRecordsOrAUsageErrorNothingIsWritten) {
     write_file(empty + "/notes.md", "no records here");
     const std::string page = out + "/page.html";
     const std::string usage =
-        "usage: boxbench report PATH... --html PAGE [--csv FILE] [--markdown FILE] [--strict]\n";
+        "usage: boxbench report PATH... --html PAGE [--csv FILE] [--markdown FILE] [--pts-result DIR] [--strict]\n"
+        "       boxbench report PATH... --pts-result DIR [--strict]\n";
     struct Case {
         std::vector<std::string> arguments;
         std::string says;
@@ -500,6 +501,7 @@ TEST_F(Report, WithNoRecordsOrAUsageErrorNothingIsWritten) {
         {{x11.path, "--html", page, "--csv="}, "--csv needs a file name", true},
         {{x11.path, "--html", page, "--csv", page}, "--html and --csv name one file: \"" + page + "\"", true},
         {{x11.path, "--html", page, "--seed=3"}, "unknown option \"--seed=3\"", true},
+        {{x11.path, "--pts-result"}, "--pts-result needs a file name", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.says);
@@ -515,6 +517,27 @@ TEST_F(Report, WithNoRecordsOrAUsageErrorNothingIsWritten) {
             EXPECT_EQ(o.err.substr(first_end), c.with_usage ? usage : "");
         }
         EXPECT_TRUE(fs::is_empty(out));
+    }
+}
+
+// A PTS result file that boxbench report did not write is PTS's own (a
+// run, a merge): it is left as it is; one that it wrote is replaced.
+TEST_F(Report, APtsResultFileOfAnotherIsNotReplaced) {
+    const std::string out = folder("out-pts");
+    const std::string theirs = out + "/theirs", ours = out + "/ours";
+    fs::create_directory(theirs);
+    const std::string run = "<PhoronixTestSuite><Generated><TestClient>Phoronix Test Suite v10.8.6</TestClient>"
+                            "</Generated></PhoronixTestSuite>\n";
+    write_file(theirs + "/composite.xml", run);
+    Outcome o = report({x11.path, "--pts-result", theirs});
+    EXPECT_EQ(o.exit_code, 4);
+    EXPECT_EQ(o.err, "boxbench report: \"" + theirs + "/composite.xml\" is a result file boxbench report did not "
+                     "write: it is left as it is\n");
+    EXPECT_EQ(read_file(theirs + "/composite.xml"), run);
+    for (int time = 0; time < 2; ++time) {
+        o = report({x11.path, "--pts-result", ours});
+        EXPECT_EQ(o.exit_code, 0) << o.err;
+        EXPECT_NE(read_file(ours + "/composite.xml").find("<Arguments>--runs "), std::string::npos);
     }
 }
 

@@ -4,7 +4,7 @@
 # ~/install-exit-status. The program is built here from the source that
 # BOXBENCH_SOURCE names, when it names one; else it is the boxbench on
 # PATH; else it is built from the source tree this profile sits in
-# (packaging/pts/boxbench-VERSION, linked into PTS's test-profiles/local/).
+# (packaging/pts/boxbench-VERSION, where it is run from the checkout).
 # A build needs what `scripts/install-deps.sh x11` installs on Debian.
 # The wrapper written at the end is what PTS runs for each trial.
 set -u
@@ -39,4 +39,7 @@ status=\$?
 echo \$status > ~/test-exit-status
 WRAPPER
 chmod +x ~/boxbench
+# The result's AppVersion is the workload's; which program measured it is
+# the footnote PTS keeps with each result.
+[ -n "${INSTALL_FOOTNOTE:-}" ] && "$program" --version | head -n1 > "$INSTALL_FOOTNOTE"
 echo 0 > ~/install-exit-status
