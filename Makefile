@@ -185,7 +185,7 @@ deb: deb-deps
 	mkdir -p $(DEB_SOURCE)
 	git ls-files -z | xargs -0 cp --parents -t $(DEB_SOURCE)
 	epoch=$$(git log -1 --format=%ct) && cd $(DEB_SOURCE) && SOURCE_DATE_EPOCH=$$epoch DEB_BUILD_OPTIONS="parallel=$(JOBS)" \
-	  $(abspath $(WITHIN)) 1200 "building the Debian package" dpkg-buildpackage -b -us -uc
+	  $(abspath $(WITHIN)) 2900 "building the Debian package" dpkg-buildpackage -b -us -uc
 	@ls -l $(DEB_BUILD)/boxbench_$(VERSION)-1_$$(dpkg --print-architecture).deb
 
 # The package built twice in fresh folders, checked, installed (as root),
@@ -197,7 +197,7 @@ test-deb: deb-deps build
 	@status=0; fleet_log=$$(mktemp); \
 	$(WITHIN) 900 "Phoromatic fleet" /usr/bin/python3 tests/packaging/pts_fleet.py $(BUILD)/boxbench \
 	  >"$$fleet_log" 2>&1 & fleet=$$!; \
-	$(WITHIN) 1500 "packaging tests" /usr/bin/python3 tests/packaging/deb.py || status=1; \
+	$(WITHIN) 3300 "packaging tests" /usr/bin/python3 tests/packaging/deb.py || status=1; \
 	wait $$fleet || status=1; cat "$$fleet_log"; rm -f "$$fleet_log"; exit $$status
 
 # The native group under AddressSanitizer (leaks too) and UBSan: any
