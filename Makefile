@@ -4,6 +4,9 @@
 #   make test   build and run every test: the native group, the Windows
 #               build's under Wine, the web build's in headless browsers,
 #               then the Debian package's (make test-deb alone)
+#   make test-sanitizers  the native group again under AddressSanitizer and
+#               UBSan, then the fuzz harnesses' corpus and a minute of each (CI's second step)
+#   make fuzz   the fuzz harnesses for FUZZ_SECONDS each (600), side by side
 #   make windows  cross-build the 32-bit Windows program, build-windows/boxbench.exe
 #   make windows-dist  the zip to hand around, build-windows/boxbench-VERSION-win32.zip
 #   make deb    the Debian package, build-deb/boxbench_VERSION-1_ARCH.deb (debian/)
@@ -26,6 +29,9 @@ WINDOWS_BUILD ?= build-windows
 WINDOWS64_BUILD ?= build-windows64
 WEB_BUILD ?= build-web
 DEB_BUILD ?= build-deb
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
 # The browser tests' driver (puppeteer-core), for the web group and for the
 # native group's test of boxbench report's page.
 WEB_TESTS = tests/web
@@ -44,7 +50,7 @@ PREFIX_POOL = $(PREFIX) $(foreach n,$(wordlist 2,$(WINE_PREFIXES),1 2 3 4 5 6 7 
 
 .PHONY: all deps test-deps all-test-deps build run test test-native test-gnome test-windows clean bench pictures diagram \
         windows windows-deps windows-build windows-prefix windows-dist icon web web-deps serve test-web web-pictures \
-        deb deb-deps test-deb
+        deb deb-deps test-deb test-sanitizers sanitize-build fuzz fuzz-build
 
 all: build
 
@@ -179,7 +185,7 @@ deb: deb-deps
 	mkdir -p $(DEB_SOURCE)
 	git ls-files -z | xargs -0 cp --parents -t $(DEB_SOURCE)
 	epoch=$$(git log -1 --format=%ct) && cd $(DEB_SOURCE) && SOURCE_DATE_EPOCH=$$epoch DEB_BUILD_OPTIONS="parallel=$(JOBS)" \
-	  $(abspath $(WITHIN)) 1200 "building the Debian package" dpkg-buildpackage -b -us -uc
+	  $(abspath $(WITHIN)) 2900 "building the Debian package" dpkg-buildpackage -b -us -uc
 	@ls -l $(DEB_BUILD)/boxbench_$(VERSION)-1_$$(dpkg --print-architecture).deb
 
 # The package built twice in fresh folders, checked, installed (as root),
@@ -191,8 +197,45 @@ test-deb: deb-deps build
 	@status=0; fleet_log=$$(mktemp); \
 	$(WITHIN) 900 "Phoromatic fleet" /usr/bin/python3 tests/packaging/pts_fleet.py $(BUILD)/boxbench \
 	  >"$$fleet_log" 2>&1 & fleet=$$!; \
-	$(WITHIN) 1500 "packaging tests" /usr/bin/python3 tests/packaging/deb.py || status=1; \
+	$(WITHIN) 3300 "packaging tests" /usr/bin/python3 tests/packaging/deb.py || status=1; \
 	wait $$fleet || status=1; cat "$$fleet_log"; rm -f "$$fleet_log"; exit $$status
+
+# The native group under AddressSanitizer (leaks too) and UBSan: any
+# report fails its test. What the system's libraries leak is suppressed
+# by tests/sanitizers/lsan.supp, each line with its reason; a full unwind
+# lets a suppression name the library's own function, never a caller's.
+# The tests' preload that holds a run at a write (tests/support/hold.h)
+# comes before AddressSanitizer's runtime, which is then told not to mind.
+# The Windows programs' tests, the PTS profile's (it builds its own
+# boxbench from the source, unsanitized) and the heap's (it checks where
+# glibc's allocator places a block, and AddressSanitizer replaces that
+# allocator) are make test's alone.
+SANITIZER_ENV = env ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=0:verify_asan_link_order=0 \
+	LSAN_OPTIONS=suppressions=$(abspath tests/sanitizers/lsan.supp):print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+sanitize-build:
+	$(WITHIN) 300 "configuring $(SANITIZE_BUILD)" cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	  -DBOXBENCH_SANITIZE=ON
+	$(WITHIN) 2400 "building $(SANITIZE_BUILD)" cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+
+# The harnesses of tests/fuzz/, built by clang over the same libraries.
+fuzz-build:
+	scripts/install-deps.sh sanitizers
+	$(WITHIN) 300 "configuring $(FUZZ_BUILD)" env CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Release -DBOXBENCH_FUZZ=ON -DBOXBENCH_TESTS=OFF
+	$(WITHIN) 1200 "building $(FUZZ_BUILD)" cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_harnesses
+
+fuzz: fuzz-build
+	$(WITHIN) $$(($(FUZZ_SECONDS) + 1200)) "fuzzing" python3 scripts/fuzz.py $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Both run; either failing fails.
+test-sanitizers: test-deps $(WEB_TESTS)/node_modules/.package-lock.json
+	@status=0; \
+	$(MAKE) --no-print-directory sanitize-build && \
+	(cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) $(abspath $(WITHIN)) 3600 "native tests under sanitizers" \
+	  $(CTEST) -LE 'windows|pts' -E 'FillHeapHoles') || status=1; \
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=60 || status=1; \
+	exit $$status
 
 icon: deps
 	$(MAKE) --no-print-directory build
@@ -230,4 +273,4 @@ diagram:
 clean:
 	@for prefix in $(PREFIX) $(PREFIX)-*; do \
 	  if [ -d $$prefix ] && command -v wineserver >/dev/null; then tests/win32/wine-run $$prefix --stop; fi; done
-	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD) $(WEB_BUILD) $(DEB_BUILD)
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(WINDOWS64_BUILD) $(WEB_BUILD) $(DEB_BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

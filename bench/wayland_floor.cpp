@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/shared/heap.h"
 #include "workload/ranrot.h"
@@ -59,10 +60,13 @@ const xdg_wm_base_listener wm_base_listener = {on_ping};
 // (their events reach no listener here): a compositor then treats both
 // clients alike, sending each the same events as the window comes and
 // gets the focus.
+// Each is destroyed at the end, as boxbench destroys its own.
+std::vector<wl_proxy*> others;
+
 template <typename T>
-T* bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
-        std::uint32_t wanted) {
-    return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+void bind(wl_registry* registry, std::uint32_t name, const wl_interface* interface, std::uint32_t offered,
+          std::uint32_t wanted) {
+    others.push_back(static_cast<wl_proxy*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted))));
 }
 
 void on_global(void*, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
@@ -205,7 +209,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wayland_floor: no compositor\n");
         return 1;
     }
-    wl_registry_add_listener(wl_display_get_registry(display), &registry_listener, nullptr);
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registry_listener, nullptr);
     bool listed = false;
     wl_callback_add_listener(wl_display_sync(display), &callback_listener, &listed);
     if (!dispatch_until(display, listed) || !compositor || !shm || !wm_base) {
@@ -258,6 +263,15 @@ int main(int argc, char** argv) {
     const double frames = paced ? paced_frames : workload::counted_frames;
     const double rate = frames / (static_cast<double>(end - start) / 1000.0);
     std::printf("%.1f\n", static_cast<double>(static_cast<float>(rate)));
+    xdg_toplevel_destroy(toplevel);
+    xdg_surface_destroy(shell_surface);
+    wl_surface_destroy(surface);
+    wl_buffer_destroy(buffer);
+    for (wl_proxy* other : others) wl_proxy_destroy(other);
+    xdg_wm_base_destroy(wm_base);
+    wl_shm_destroy(shm);
+    wl_compositor_destroy(compositor);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }

@@ -64,7 +64,7 @@ int runs_of(const CommandLine& line, const std::string& text) {
     errno = 0;
     const long runs = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || runs < 1 || runs > 100)
-        line.refuse("--runs takes a whole number from 1 to 100, not \"" + text + "\"");
+        line.refuse("--runs takes a whole number from 1 to 100, not " + quoted(text));
     return static_cast<int>(runs);
 }
 
@@ -101,8 +101,8 @@ Options read_options(int argc, char** argv) {
     }
     const WindowSystem* named = window_system_named(options.window_system);
     if (!options.window_system_from.empty() && !named)
-        line.refuse(options.window_system_from + " names no window system of this build: \"" + options.window_system +
-                    "\"; it takes " + window_system_names());
+        line.refuse(options.window_system_from + " names no window system of this build: " +
+                    quoted(options.window_system) + "; it takes " + window_system_names());
     // One stream cannot hold both for a script to read.
     if (options.print && options.record_path == "-")
         line.refuse("--print and --json - would both write to standard output: give --json a file");

@@ -11,6 +11,7 @@
 
 #include "command_line.h"
 #include "platform/window_systems.h"
+#include "record/text.h"
 #include "run.h"
 #if defined(BOXBENCH_COMPARE)
 #include "compare/compare.h"
@@ -30,7 +31,7 @@ std::size_t choose_window_system(const Options& options) {
     if (chosen == candidate_count) {
         const char* between = options.window_system_from == "--window-system" ? " " : "=";
         std::fprintf(stderr, "boxbench: %s%s%s: %s\n", options.window_system_from.c_str(), between,
-                     options.window_system.c_str(), why.c_str());
+                     options.window_system.c_str(), printable(why, 300).c_str());
         std::exit(2);
     }
     return chosen;

@@ -17,6 +17,7 @@
 #include "platform/outcome.h"
 #include "platform/window_system.h"
 #include "platform/window_systems.h"
+#include "record/text.h"
 #include "record/whole_file.h"
 #include "result.h"
 #include "results.h"
@@ -121,7 +122,8 @@ template <const WindowSystem& ws>
         std::string error;
         recorded = write_whole_file(options.record_path, record_of<ws>(runs, summary, ceiling), error);
         if (!recorded)
-            ws.write_error(("boxbench: the record could not be written to \"" + options.record_path + "\": " + error).c_str());
+            ws.write_error(("boxbench: the record could not be written to \"" + printable(options.record_path, 200) +
+                            "\": " + error).c_str());
     }
 
     if (options.print) {

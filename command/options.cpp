@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "record/file_id.h"
 #include "record/text.h"
 
 void CommandLine::read(int argc, char** argv, const std::vector<Option>& options,
@@ -26,7 +27,7 @@ void CommandLine::read(int argc, char** argv, const std::vector<Option>& options
         const Option* known = nullptr;
         for (const Option& o : options)
             if (name == o.name && (o.takes || equals == std::string::npos)) known = &o;
-        if (!known || is_operand) refuse("unknown option \"" + argument + "\"");
+        if (!known || is_operand) refuse("unknown option " + quoted(argument));
         std::string value;
         if (known->takes) {
             if (equals != std::string::npos) {
@@ -42,10 +43,15 @@ void CommandLine::read(int argc, char** argv, const std::vector<Option>& options
     }
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    const std::optional<FileId> id = file_id(a);
+    return a == b || (id && id == file_id(b));
+}
+
 void CommandLine::one_file_each(const std::vector<std::pair<const char*, const std::string*>>& outputs) const {
     for (std::size_t i = 0; i < outputs.size(); ++i)
         for (std::size_t j = i + 1; j < outputs.size(); ++j)
-            if (!outputs[i].second->empty() && *outputs[i].second == *outputs[j].second)
+            if (!outputs[i].second->empty() && same_file(*outputs[i].second, *outputs[j].second))
                 refuse(std::string(outputs[i].first) + " and " + outputs[j].first + " name one file: \"" +
                        *outputs[i].second + "\"");
 }
@@ -58,4 +64,13 @@ void CommandLine::refuse(const std::string& line) const {
 
 void CommandLine::say(const std::string& line) const {
     std::fprintf(stderr, "%s: %s\n", who_.c_str(), printable(line, 400).c_str());
+}
+
+std::string quoted(const std::string& given) {
+    // Built in place: g++ 12 warns of an overlap that cannot happen in
+    // "\"" + text + "\"" (-Wrestrict).
+    std::string text = printable(given);
+    text.insert(text.begin(), '"');
+    text += '"';
+    return text;
 }

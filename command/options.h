@@ -40,7 +40,7 @@ public:
               const std::function<void(const std::string& argument)>& operand = nullptr) const;
 
     // Refuses where two of the outputs, named by their options, are one
-    // file; an empty one is none.
+    // file, by name or by the file they name; an empty one is none.
     void one_file_each(const std::vector<std::pair<const char*, const std::string*>>& outputs) const;
 
     // The line, the usage, exit status 2.
@@ -52,3 +52,12 @@ public:
 private:
     std::string who_, usage_;
 };
+
+// What the user gave, as a refusal quotes it: in quotes, without the
+// control characters that would forge a line or steer the terminal, and
+// short (record/text.h's printable).
+std::string quoted(const std::string& given);
+
+// Whether two paths name one file: by name, or where both are there
+// already, by device and inode (record/file_id.h).
+bool same_file(const std::string& a, const std::string& b);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,11 +92,9 @@ Arguments read_arguments(int argc, char** argv) {
         {{"--html", &arguments.page}, {"--markdown", &arguments.markdown}, {"--csv", &arguments.csv}});
     // "--csv new.json" where a record was meant would write over it.
     for (const std::string* output : {&arguments.page, &arguments.markdown, &arguments.csv})
-        for (const std::string& record : arguments.files) {
-            std::error_code ignored;
-            if (!output->empty() && (*output == record || std::filesystem::equivalent(*output, record, ignored)))
+        for (const std::string& record : arguments.files)
+            if (!output->empty() && same_file(*output, record))
                 command_line.refuse("\"" + *output + "\" is a record to compare, not a file to write");
-        }
     return arguments;
 }
 

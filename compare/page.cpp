@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/shared/format.h"
 #include "record/text.h"
 
 namespace {
@@ -90,17 +89,17 @@ std::string chart(const std::vector<ComparedRecord>& records) {
             svg += "<rect class=\"interval\" x=\"" + x(r.interval->low) + "\" y=\"" + number(y - 7) + "\" width=\"" +
                    number(std::max(1.0, at(r.interval->high) - at(r.interval->low))) +
                    "\" height=\"14\"><title>95 % interval of the median: " +
-                   html_escaped(format_number(static_cast<float>(r.interval->low), 1)) + " to " +
-                   html_escaped(format_number(static_cast<float>(r.interval->high), 1)) + "</title></rect>\n";
+                   html_escaped(rate_text(r.interval->low)) + " to " +
+                   html_escaped(rate_text(r.interval->high)) + "</title></rect>\n";
         if (r.median)
             svg += "<line class=\"median\" x1=\"" + x(*r.median) + "\" x2=\"" + x(*r.median) + "\" y1=\"" +
                    number(y - 14) + "\" y2=\"" + number(y + 14) + "\"><title>median " +
-                   format_number(static_cast<float>(*r.median), 1) + "</title></line>\n";
+                   rate_text(*r.median) + "</title></line>\n";
         for (const RecordRun& run : r.runs)
             if (run.rate)
                 svg += "<circle class=\"" + std::string(run.complete ? "run" : "run marked") + "\" cx=\"" +
                        x(*run.rate) + "\" cy=\"" + number(y) + "\" r=\"4\"><title>" +
-                       format_number(static_cast<float>(*run.rate), 1) + (run.complete ? "" : ", not complete") +
+                       rate_text(*run.rate) + (run.complete ? "" : ", not complete") +
                        "</title></circle>";
         svg += "\n</g>\n";
     }

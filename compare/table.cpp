@@ -2,6 +2,7 @@
 #include "table.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/shared/format.h"
@@ -20,11 +21,23 @@ void ratio_cells(const ComparedRecord& first, const ComparedRecord& r, Row& row)
         row.ratio = "none: no median to divide";
         return;
     }
-    row.ratio_value = *r.median / *first.median;
+    const double ratio = *r.median / *first.median;
+    // Rates near a double's ends: the ratio is past what a number holds.
+    if (!std::isfinite(ratio) || ratio <= 0) {
+        row.ratio = "none: the ratio is past what a number holds";
+        row.past_range = true;
+        return;
+    }
+    row.ratio_value = ratio;
     row.ratio_interval = ratio_interval(complete_rates(first), complete_rates(r));
     row.ratio = ratio_text(*row.ratio_value);
+    const bool enough = complete_rates(first).size() >= fewest_bootstrap_runs &&
+                        complete_rates(r).size() >= fewest_bootstrap_runs;
+    row.past_range = !row.ratio_interval && enough;
     if (row.ratio_interval)
         row.ratio += " (" + ratio_text(row.ratio_interval->low) + " to " + ratio_text(row.ratio_interval->high) + ")";
+    else if (row.past_range)
+        row.ratio += " (no interval: a resampled ratio is past what a number holds)";
     else
         row.ratio += " (no interval: it takes " + std::to_string(fewest_bootstrap_runs) + " complete runs in each)";
 }

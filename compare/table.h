@@ -19,6 +19,9 @@ struct Row {
     // The numbers behind the ratio, for the page's chart.
     std::optional<double> ratio_value;
     std::optional<RatioInterval> ratio_interval;
+    // Rates at a double's ends: no ratio, or no interval, could be computed
+    // however many runs there are.
+    bool past_range = false;
 };
 
 std::vector<Row> table_rows(const std::vector<ComparedRecord>& records);

@@ -2,13 +2,18 @@
 // against the first; one that fails decides, whatever the others are.
 #include "verdict.h"
 
+#include <cmath>
+
 Verdict verdict(const std::vector<Row>& rows, double below, const std::string& threshold) {
-    std::string failed, unjudged;
+    std::string failed, unjudged, past_range;
     int failures = 0;
     for (std::size_t i = 1; i < rows.size(); ++i) {
         const Row& row = rows[i];
-        if (!row.ratio_value || !row.ratio_interval) {
-            unjudged += (unjudged.empty() ? "" : ", ") + row.record;
+        // An interval that could not be computed judges nothing.
+        if (!row.ratio_value || !row.ratio_interval || !std::isfinite(row.ratio_interval->low) ||
+            !std::isfinite(row.ratio_interval->high)) {
+            std::string& list = row.past_range ? past_range : unjudged;
+            list += (list.empty() ? "" : ", ") + row.record;
             continue;
         }
         if (row.ratio_interval->high >= below) continue;
@@ -20,11 +25,17 @@ Verdict verdict(const std::vector<Row>& rows, double below, const std::string& t
     if (!failed.empty()) {
         std::string line = head + "failed: " + failed + (failures == 1 ? ", lies" : ", lie") +
                            " wholly below it";
-        if (!unjudged.empty()) line += "; no interval to judge " + unjudged + " by";
+        const std::string none = unjudged + (unjudged.empty() || past_range.empty() ? "" : ", ") + past_range;
+        if (!none.empty()) line += "; no interval to judge " + none + " by";
         return {verdict_failed, line};
     }
+    std::string none;
     if (!unjudged.empty())
-        return {verdict_none, head + "no verdict: no ratio interval to judge " + unjudged + " by (it takes " +
-                                  std::to_string(fewest_bootstrap_runs) + " complete runs in each, and a median)"};
+        none = "no ratio interval to judge " + unjudged + " by (it takes " + std::to_string(fewest_bootstrap_runs) +
+               " complete runs in each, and a median)";
+    if (!past_range.empty())
+        none += (none.empty() ? "" : "; ") + std::string("no ratio interval to judge ") + past_range +
+                " by (its ratio to the first is past what a number holds)";
+    if (!none.empty()) return {verdict_none, head + "no verdict: " + none};
     return {verdict_passed, head + "passed: no ratio interval to " + rows.front().record + " lies wholly below it"};
 }

@@ -34,7 +34,9 @@ double quantile(const std::vector<double>& sorted, double p) {
 double median_of(std::vector<double> rates) {
     std::sort(rates.begin(), rates.end());
     const std::size_t n = rates.size();
-    return n % 2 ? rates[n / 2] : (rates[n / 2 - 1] + rates[n / 2]) / 2;
+    // Halved before the sum, which would pass a double's range for rates
+    // near its top; halving is exact, so ordinary rates give the same.
+    return n % 2 ? rates[n / 2] : rates[n / 2 - 1] / 2 + rates[n / 2] / 2;
 }
 
 std::optional<RatioInterval> ratio_interval(const std::vector<double>& first, const std::vector<double>& other,
@@ -50,5 +52,8 @@ std::optional<RatioInterval> ratio_interval(const std::vector<double>& first, co
         ratios.push_back(resampled_median(other, engine) / base);
     }
     std::sort(ratios.begin(), ratios.end());
-    return RatioInterval{quantile(ratios, 0.025), quantile(ratios, 0.975)};
+    const RatioInterval interval{quantile(ratios, 0.025), quantile(ratios, 0.975)};
+    // A draw whose ratio passed a double's range has no interval to give.
+    if (!std::isfinite(interval.low) || !std::isfinite(interval.high)) return std::nullopt;
+    return interval;
 }

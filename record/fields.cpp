@@ -60,6 +60,9 @@ long long integer_of(const Field& field) {
     if (field.value.is_number_integer() &&
         !(field.value.is_number_unsigned() && field.value.get<unsigned long long>() > 1000000000000000ull))
         return field.value.get<long long>();
+    // A number, but no count: say which, not only that it is a number.
+    if (field.value.is_number())
+        throw NotARecord("at " + field.place + ": a whole number below 10^15 expected, found " + shown(field.value));
     wrong(field, "a whole number");
 }
 

@@ -22,3 +22,5 @@ constexpr long long largest_record = 16ll * 1024 * 1024;
 // The record in `path`, of this format and version (record/format.h);
 // throws NotARecord.
 Json read_record_file(const std::string& path);
+// The same of a file's bytes already read.
+Json record_of_text(const std::string& text);

@@ -11,6 +11,15 @@
 
 namespace {
 
+// Frames over a time that elapsed: a rate is never 0 (nor, read as a
+// number, infinite). None where no time elapsed.
+std::optional<double> positive_rate(const Field& field) {
+    const std::optional<double> rate = number_or_null(field);
+    if (rate && *rate <= 0)
+        throw NotARecord("at " + field.place + ": a rate above 0 expected, found " + shown(field.value));
+    return rate;
+}
+
 void read_runs(const Field& top, ComparedRecord& record) {
     const Field runs = member(top, "runs");
     const Json& all = array_of(runs);
@@ -18,7 +27,7 @@ void read_runs(const Field& top, ComparedRecord& record) {
         throw NotARecord("at /runs: 1 to 100 runs expected, found " + std::to_string(all.size()));
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Field run{all[i], "/runs/" + std::to_string(i)};
-        record.runs.push_back({number_or_null(member(run, "rate")), boolean_of(member(run, "complete"))});
+        record.runs.push_back({positive_rate(member(run, "rate")), boolean_of(member(run, "complete"))});
         record.complete_runs += record.runs.back().complete;
     }
 }
@@ -32,7 +41,7 @@ void read_summary(const Field& top, ComparedRecord& record) {
     if (integer_of(complete_runs) != record.complete_runs)
         throw NotARecord("at /summary/complete_runs: " + shown(complete_runs.value) + ", but " +
                          std::to_string(record.complete_runs) + " of /runs are complete");
-    record.median = number_or_null(member(summary, "median"));
+    record.median = positive_rate(member(summary, "median"));
     const Field interval = member(summary, "interval");
     if (!interval.value.is_null())
         record.interval =

@@ -66,11 +66,19 @@ std::size_t characters(const std::string& text) {
     return count;
 }
 
-std::string rate_text(double rate) { return format_number(static_cast<float>(rate), 1); }
+// As the run prints its rates, through a float, so that the two agree to
+// the last digit; a rate far outside any measured one, from a record made
+// elsewhere, in its own digits rather than as "inf" or 300 digits.
+std::string rate_text(double rate) {
+    if (rate >= 0.05 && rate < 1e15) return format_number(static_cast<float>(rate), 1);
+    char text[32];
+    std::snprintf(text, sizeof text, rate == 0 ? "%.1f" : "%.3g", rate);
+    return text;
+}
 
 std::string ratio_text(double ratio) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f", ratio);
+    char text[32];
+    std::snprintf(text, sizeof text, ratio < 1e9 ? "%.3f" : "%.3g", ratio);
     return text;
 }
 

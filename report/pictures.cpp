@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <tuple>
+#include <vector>
 
 #include "record/text.h"
 
@@ -21,6 +22,13 @@ std::string px(double value) {
 
 // "1,234,567" of a rate, for axes and labels.
 std::string whole_rate(double rate) {
+    // A rate no machine measures (a record's 1.7e308) in few digits; past
+    // a long long's range llround has no answer.
+    if (!(rate < 1e15)) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.3g", rate);
+        return text;
+    }
     const std::string digits = std::to_string(static_cast<long long>(std::llround(rate)));
     std::string text;
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -52,11 +60,19 @@ std::pair<double, double> axis(double highest) {
     return {std::ceil(highest / step) * step, step};
 }
 
+// The values of an axis's ticks, 0 to `top`: counted, not summed up to
+// the top, which near a double's end (a record's 1.7e308) no sum passes.
+std::vector<double> ticks(double top, double step) {
+    std::vector<double> values;
+    for (long k = 0, count = std::lround(top / step); k <= count; ++k) values.push_back(static_cast<double>(k) * step);
+    return values;
+}
+
 // The ticks and grid of an axis from 0 to `top` across [left, right] at
 // the top of a picture `height` high.
 std::string x_axis(double top, double step, double left, double right, double height) {
     std::string svg;
-    for (double v = 0; v <= top * 1.0001; v += step) {
+    for (const double v : ticks(top, step)) {
         const double x = left + (right - left) * v / top;
         svg += "<line class=\"grid\" x1=\"" + px(x) + "\" x2=\"" + px(x) + "\" y1=\"18\" y2=\"" + px(height) + "\"/>";
         svg += "<text class=\"tick\" x=\"" + px(x) + "\" y=\"12\" text-anchor=\"middle\">" + whole_rate(v) + "</text>";
@@ -127,7 +143,9 @@ std::string configuration_pictures(const std::vector<ReportedRecord>& records) {
                           px(width) + " " + px(height) + "\" role=\"img\" aria-label=\"each configuration's latest "
                           "median and its 95 % interval on " + html_escaped(machine) + "\">" +
                           x_axis(top, step, left, right, height);
-        const auto x = [&](double v) { return px(left + (right - left) * v / top); };
+        // Copied in: clang 14, the fuzz harnesses' compiler, captures no
+        // structured binding.
+        const auto x = [&, top = top](double v) { return px(left + (right - left) * v / top); };
         for (std::size_t k = 0; k < shown.size(); ++k) {
             const ReportedRecord& r = records[shown[k]];
             const ComparedRecord& c = r.compared;
@@ -268,12 +286,14 @@ std::string history_pictures(const std::vector<ReportedRecord>& records, const s
         const double width = 760, left = 90, right = 740, plot_top = 12, plot_bottom = 152, height = 190;
         const double spacing = h->steps.size() > 1 ? (right - left) / (h->steps.size() - 1) : 0;
         const auto x = [&](std::size_t k) { return left + (h->steps.size() > 1 ? spacing * k : (right - left) / 2); };
-        const auto y = [&](double v) { return plot_bottom - (plot_bottom - plot_top) * v / top; };
+        // Copied in: clang 14, the fuzz harnesses' compiler, captures no
+        // structured binding.
+        const auto y = [&, top = top](double v) { return plot_bottom - (plot_bottom - plot_top) * v / top; };
         std::string svg = "<svg class=\"history\" width=\"" + px(width) + "\" height=\"" + px(height) +
                           "\" viewBox=\"0 0 " + px(width) + " " + px(height) + "\" role=\"img\" aria-label=\"the "
                           "medians of " + html_escaped(h->configuration) + " on " + html_escaped(h->machine) +
                           " in the order measured\">";
-        for (double v = 0; v <= top * 1.0001; v += step)
+        for (const double v : ticks(top, step))
             svg += "<line class=\"grid\" x1=\"" + px(left) + "\" x2=\"" + px(right) + "\" y1=\"" + px(y(v)) +
                    "\" y2=\"" + px(y(v)) + "\"/><text class=\"tick\" x=\"" + px(left - 6) + "\" y=\"" + px(y(v) + 4) +
                    "\" text-anchor=\"end\">" + whole_rate(v) + "</text>";

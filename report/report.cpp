@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "machines.h"
 #include "page.h"
 #include "pts_result.h"
+#include "record/file_id.h"
 #include "record/read.h"
 #include "record/text.h"
 #include "record/whole_file.h"
@@ -100,6 +102,13 @@ int report_records(int argc, char** argv) {
     const Arguments arguments = read_arguments(argc, argv);
 
     const Inputs inputs = input_files(arguments.paths);
+    // "--html a.json" where a record was meant would write over it, by
+    // whatever name.
+    for (const std::string* output : {&arguments.page, &arguments.csv, &arguments.markdown}) {
+        const std::optional<FileId> id = output->empty() ? std::nullopt : file_id(*output);
+        if (id && inputs.ids.count(*id))
+            command_line.refuse("\"" + *output + "\" is one of the records read, not a file to write");
+    }
     std::size_t left_out = 0;
     for (const std::string& problem : inputs.problems) {
         say(problem);

@@ -37,6 +37,8 @@
 #            and, for Phoromatic, SQLite; setpriv runs it as an
 #            unprivileged user, ip makes the fleet test's network namespaces
 #   docs     the layer diagram in docs/ (Graphviz), for `make diagram` only
+#   sanitizers  clang's libFuzzer and sanitizer runtimes, for make
+#            test-sanitizers and make fuzz (g++ brings its own AddressSanitizer)
 #   qemu     qemu-i386, for kernels that cannot start 32-bit programs
 #            (scripts/i386-binaries.sh)
 # x11 also brings zlib (the icon's PNG), desktop-file-utils (to check the
@@ -71,6 +73,7 @@ packages_for() {
              command -v npm >/dev/null || echo npm ;;
         web) echo emscripten chromium firefox-esr nodejs g++ fonts-dejavu-core python3 nlohmann-json3-dev python3-jsonschema
              command -v npm >/dev/null || echo npm ;;
+        sanitizers) echo clang libclang-rt-14-dev ;;
         qemu) echo qemu-user-static ;;
         *) echo "unknown group: $1" >&2; exit 2 ;;
     esac

@@ -81,6 +81,19 @@ extern Connection conn;
 // True while requests can reach the compositor.
 inline bool connected() { return conn.display != nullptr && !conn.lost; }
 
+// Destroys `proxy` with its destructor request while the compositor is
+// there, and only on our side once it has gone: wl_display_disconnect
+// frees no proxy, so every one is ours to free on every path.
+template <typename T>
+void destroy_proxy(T*& proxy, void (*destroy)(T*)) {
+    if (!proxy) return;
+    if (connected())
+        destroy(proxy);
+    else
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(proxy));
+    proxy = nullptr;
+}
+
 // The button-face colour of the background, RGB(240, 240, 240).
 constexpr std::uint32_t button_face = 0xf0f0f0u;
 

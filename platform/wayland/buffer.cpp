@@ -42,7 +42,7 @@ Buffer create_buffer(int width, int height, std::uint32_t pixel) {
 }
 
 void destroy_buffer(Buffer& b) {
-    if (b.buffer && connected()) wl_buffer_destroy(b.buffer);
+    destroy_proxy(b.buffer, wl_buffer_destroy);
     if (b.pixels) munmap(b.pixels, b.size);
     b = Buffer{};
 }

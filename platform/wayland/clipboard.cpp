@@ -85,12 +85,18 @@ void clipboard_take(std::uint32_t serial, const std::string& latin1) {
 }
 
 void clipboard_release() {
-    if (source && connected()) wl_data_source_destroy(source);
-    if (selection_offer && connected()) wl_data_offer_destroy(selection_offer);
-    selection_offer = nullptr;
-    source = nullptr;
+    destroy_proxy(source, wl_data_source_destroy);
+    destroy_proxy(selection_offer, wl_data_offer_destroy);
     latin1_text.clear();
     utf8_text.clear();
+}
+
+void clipboard_end() {
+    clipboard_release();
+    if (device && wl_data_device_get_version(device) >= WL_DATA_DEVICE_RELEASE_SINCE_VERSION)
+        destroy_proxy(device, wl_data_device_release);
+    else
+        destroy_proxy(device, wl_data_device_destroy);
 }
 
 }  // namespace wayland

@@ -14,4 +14,7 @@ void clipboard_take(std::uint32_t serial, const std::string& latin1);
 // Withdraws the offer (the box is about to go).
 void clipboard_release();
 
+// The seat's data device too, at the end of the run.
+void clipboard_end();
+
 }  // namespace wayland

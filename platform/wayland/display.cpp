@@ -14,6 +14,7 @@
 #include <string>
 
 #include "backend.h"
+#include "clipboard.h"
 #include "input.h"
 #include "window_system.h"
 
@@ -143,6 +144,30 @@ int unread_bytes() {
     int unread = 0;
     if (!conn.display) return -1;
     return ioctl(wl_display_get_fd(conn.display), TIOCOUTQ, &unread) == 0 ? unread : -1;
+}
+
+// Every global bound and the registry, freed before the connection goes
+// (on a dead one as well: disconnecting frees no proxy).
+void release_globals() {
+    release_seat();
+    clipboard_end();
+    for (Output& output : conn.outputs) {
+        if (output.proxy && wl_output_get_version(output.proxy) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+            destroy_proxy(output.proxy, wl_output_release);
+        else
+            destroy_proxy(output.proxy, wl_output_destroy);
+    }
+    conn.outputs.clear();
+    if (conn.seat && wl_seat_get_version(conn.seat) >= WL_SEAT_RELEASE_SINCE_VERSION)
+        destroy_proxy(conn.seat, wl_seat_release);
+    else
+        destroy_proxy(conn.seat, wl_seat_destroy);
+    destroy_proxy(conn.data_devices, wl_data_device_manager_destroy);
+    destroy_proxy(conn.decorations, zxdg_decoration_manager_v1_destroy);
+    destroy_proxy(conn.wm_base, xdg_wm_base_destroy);
+    destroy_proxy(conn.shm, wl_shm_destroy);
+    destroy_proxy(conn.compositor, wl_compositor_destroy);
+    destroy_proxy(conn.registry, wl_registry_destroy);
 }
 
 }  // namespace
@@ -275,6 +300,7 @@ Probed connect_to_compositor(std::string& why) {
     // may still, or the run goes on as with no display at all.
     why = "the Wayland compositor \"" + std::string(name) + "\" lacks " +
           (!conn.compositor ? "wl_compositor 4" : !conn.shm ? "wl_shm" : "xdg_wm_base");
+    release_globals();
     wl_display_disconnect(conn.display);
     conn = Connection{};
     return Probed::unusable;
@@ -286,7 +312,7 @@ void start_platform() {}
 // The layer has closed the windows and reported the failures.
 void end_platform(int exit_code, const char*) {
     if (conn.display) {
-        // A dead connection's proxies are freed with it.
+        release_globals();
         if (!conn.lost) flush();
         wl_display_disconnect(conn.display);
         conn.display = nullptr;

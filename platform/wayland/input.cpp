@@ -159,6 +159,21 @@ const wl_seat_listener seat_listener = {on_capabilities, on_name};
 
 void listen_to_seat() { wl_seat_add_listener(conn.seat, &seat_listener, nullptr); }
 
+void release_seat() {
+    if (seat.keyboard && wl_keyboard_get_version(seat.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        destroy_proxy(seat.keyboard, wl_keyboard_release);
+    else
+        destroy_proxy(seat.keyboard, wl_keyboard_destroy);
+    if (seat.pointer && wl_pointer_get_version(seat.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+        destroy_proxy(seat.pointer, wl_pointer_release);
+    else
+        destroy_proxy(seat.pointer, wl_pointer_destroy);
+    if (seat.state) xkb_state_unref(seat.state);
+    if (seat.keymap) xkb_keymap_unref(seat.keymap);
+    if (seat.context) xkb_context_unref(seat.context);
+    seat = Seat{};
+}
+
 void set_input_listener(InputListener* listener) { seat.listener = listener; }
 
 // The leave event for a destroyed surface names no object, so it cannot

@@ -26,4 +26,7 @@ void forget_surface(wl_surface* surface);
 // Creates the seat's devices once the seat tells what it has.
 void listen_to_seat();
 
+// The seat's keyboard and pointer, and the keymap, at the end of the run.
+void release_seat();
+
 }  // namespace wayland

@@ -238,12 +238,10 @@ void destroy(Box& box) {
     set_input_listener(nullptr);
     clipboard_release();
     forget_surface(box.box_surface);
-    if (connected()) {
-        if (box.decoration) zxdg_toplevel_decoration_v1_destroy(box.decoration);
-        if (box.toplevel) xdg_toplevel_destroy(box.toplevel);
-        if (box.shell_surface) xdg_surface_destroy(box.shell_surface);
-        if (box.box_surface) wl_surface_destroy(box.box_surface);
-    }
+    destroy_proxy(box.decoration, zxdg_toplevel_decoration_v1_destroy);
+    destroy_proxy(box.toplevel, xdg_toplevel_destroy);
+    destroy_proxy(box.shell_surface, xdg_surface_destroy);
+    destroy_proxy(box.box_surface, wl_surface_destroy);
     destroy_buffer(box.buffer);
     flush();
 }

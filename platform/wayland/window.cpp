@@ -101,13 +101,11 @@ void close_window(int number) {
     if (!slot.surface) return;
     if (conn.context == &slot) conn.context = nullptr;
     forget_surface(slot.surface);
-    // After the connection is lost no request is sent; the objects go with
-    // the process.
-    if (connected()) {
-        xdg_toplevel_destroy(slot.toplevel);
-        xdg_surface_destroy(slot.shell_surface);
-        wl_surface_destroy(slot.surface);
-    }
+    // After the connection is lost no request is sent; the objects are
+    // freed all the same.
+    destroy_proxy(slot.toplevel, xdg_toplevel_destroy);
+    destroy_proxy(slot.shell_surface, xdg_surface_destroy);
+    destroy_proxy(slot.surface, wl_surface_destroy);
     destroy_buffer(slot.buffer);
     flush();
     slot = WindowSlot{};

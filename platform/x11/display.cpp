@@ -141,7 +141,9 @@ void start_platform() {
 // The layer has closed the windows and reported the failures.
 void end_platform(int exit_code, const char*) {
     if (conn.display) {
-        if (!conn.lost) XCloseDisplay(conn.display);
+        // Xlib knows a display whose connection broke and closes it without
+        // waiting on the server; closing runs Xft's hook, which frees its fonts.
+        XCloseDisplay(conn.display);
         conn.display = nullptr;
     }
     std::exit(exit_code);

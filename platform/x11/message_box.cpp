@@ -342,7 +342,8 @@ bool wait_until_mapped(Box& box) {
 
 void destroy(Box& box) {
     clipboard_release();
-    if (!connected()) return;
+    // On a lost connection Xlib and Xft send nothing, and free what is ours.
+    if (!conn.display) return;
     XftColor* made[] = {&box.colours.text,   &box.colours.text_area,      &box.colours.band,
                         &box.colours.button, &box.colours.button_pressed, &box.colours.button_border,
                         &box.colours.default_border};
@@ -351,6 +352,7 @@ void destroy(Box& box) {
     if (box.core_gc) XFreeGC(conn.display, box.core_gc);
     if (box.font.xft) XftFontClose(conn.display, box.font.xft);
     if (box.font.core) XFreeFont(conn.display, box.font.core);
+    if (!connected()) return;
     if (box.window != None) XDestroyWindow(conn.display, box.window);
     XFlush(conn.display);
 }

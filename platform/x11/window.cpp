@@ -184,8 +184,10 @@ void close_window(int number) {
     WindowSlot& slot = conn.windows[number];
     if (slot.id == None) return;
     if (conn.context == &slot) conn.context = nullptr;
+    // On a lost connection Xlib sends nothing, but the GC's memory is
+    // still ours to free.
+    if (conn.display) XFreeGC(conn.display, slot.gc);
     if (connected()) {
-        XFreeGC(conn.display, slot.gc);
         XDestroyWindow(conn.display, slot.id);
         XFlush(conn.display);
     }

@@ -23,7 +23,7 @@ ALLOWED = {
     "platform/shared/": (CONTRACT,),
     "backend": (CONTRACT, SHARED),
     "platform/": (CONTRACT, SHARED, "workload/") + tuple(f"platform/{b}/window_system.h" for b in BACKENDS),
-    "command/": ("record/text.h",),
+    "command/": ("record/text.h", "record/file_id.h"),
     "benchmark/": ("platform/window_systems.h", "platform/outcome.h", CONTRACT, SHARED, "workload/", "record/",
                    "command/", "compare/compare.h", "report/report.h"),
     "compare/": ("record/", SHARED, "command/", "workload/"),

@@ -75,9 +75,13 @@ def make_deb(folder):
     """`make deb` into a folder of its own, started; it writes FOLDER.log.
     `make test` runs the other groups' tests beside it: the build takes the
     processor only where they leave it idle (nice 19), so its time depends
-    on theirs, some 100 s of processor time whatever they do."""
+    on theirs, some 100 s of processor time whatever they do. Where other
+    processes keep both cores busy it gets a small share of them: on two
+    cores beside `stress-ng --cpu 2` the first build ran past 1,200 s, so
+    its limit is 3,000 s, within the packaging tests' 3,300 s and a phase's
+    3,600 s."""
     with open(folder.with_suffix(".log"), "w") as log:
-        return subprocess.Popen([WITHIN, "1200", f"make deb into {folder}", "nice", "-n", "19", "make",
+        return subprocess.Popen([WITHIN, "3000", f"make deb into {folder}", "nice", "-n", "19", "make",
                                  "--no-print-directory", "-C", str(SOURCE), "deb", f"DEB_BUILD={folder}"],
                                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 

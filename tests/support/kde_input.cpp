@@ -79,8 +79,19 @@ int paste(wl_display* display) {
         std::fprintf(stderr, "kde_input: the compositor offers no seat or no zwlr_data_control_manager_v1\n");
         return 1;
     }
-    zwlr_data_control_device_v1* device = zwlr_data_control_manager_v1_get_data_device(data_control, seat);
-    zwlr_data_control_device_v1_add_listener(device, &device_listener, nullptr);
+    // The device, and the selection's offer with it, last until the text
+    // has come, on every path out.
+    struct Device {
+        zwlr_data_control_device_v1* device;
+        ~Device() {
+            if (selection) {
+                delete static_cast<bool*>(zwlr_data_control_offer_v1_get_user_data(selection));
+                zwlr_data_control_offer_v1_destroy(selection);
+            }
+            zwlr_data_control_device_v1_destroy(device);
+        }
+    } const device{zwlr_data_control_manager_v1_get_data_device(data_control, seat)};
+    zwlr_data_control_device_v1_add_listener(device.device, &device_listener, nullptr);
     // The device's first events, its selection among them where there is
     // one, all come before the answer to this round trip.
     if (wl_display_roundtrip(display) < 0) return 1;
@@ -131,10 +142,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kde_input: no compositor\n");
         return 1;
     }
-    wl_registry_add_listener(wl_display_get_registry(display), &registry_listener, nullptr);
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registry_listener, nullptr);
     wl_display_roundtrip(display);
     if (pasting) {
         const int status = paste(display);
+        wl_registry_destroy(registry);
         wl_display_disconnect(display);
         return status;
     }
@@ -172,6 +185,7 @@ int main(int argc, char** argv) {
         if (ctrl) key(KEY_LEFTCTRL, WL_KEYBOARD_KEY_STATE_RELEASED);
     }
     const bool lost = wl_display_roundtrip(display) < 0;
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     if (lost) std::fprintf(stderr, "kde_input: the compositor ended the connection\n");
     return lost ? 1 : 0;

@@ -2,6 +2,7 @@
 #include "socket_writes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -14,7 +15,12 @@ std::vector<std::string> traced_writes(const std::vector<std::string>& argv, con
     // SIGINT, and a test that stops it early must be able to.
     std::vector<std::string> command = {"strace", "-f",  "-qq", "--seccomp-bpf", "-I1", "-e", "signal=none",
                                         "-e",     "trace=write,writev,sendmsg,sendto",
-                                        "-xx",    "-s",  "1048576", "-o", trace_path, "--"};
+                                        "-xx",    "-s",  "1048576", "-o", trace_path};
+    // LeakSanitizer cannot look at a traced process: a sanitized build's
+    // program has its leaks looked for by the tests that do not trace it.
+    if (const char* options = std::getenv("ASAN_OPTIONS"))
+        command.insert(command.end(), {"-E", std::string("ASAN_OPTIONS=") + options + ":detect_leaks=0"});
+    command.push_back("--");
     command.insert(command.end(), argv.begin(), argv.end());
     return command;
 }

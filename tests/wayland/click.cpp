@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "click: no compositor\n");
         return 1;
     }
-    wl_registry_add_listener(wl_display_get_registry(display), &registry_listener, nullptr);
+    wl_registry* registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &registry_listener, nullptr);
     wl_display_roundtrip(display);
     if (!manager) {
         std::fprintf(stderr, "click: the compositor offers no zwlr_virtual_pointer_manager_v1\n");
@@ -78,6 +79,8 @@ int main(int argc, char** argv) {
     button(WL_POINTER_BUTTON_STATE_PRESSED);
     if (argc == 7) move_to(argv[5], argv[6]);
     button(WL_POINTER_BUTTON_STATE_RELEASED);
+    zwlr_virtual_pointer_v1_destroy(pointer);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return 0;
 }
