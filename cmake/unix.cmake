@@ -22,7 +22,7 @@ target_link_libraries(boxbench_reading PUBLIC boxbench_record boxbench_json)
 # the record's whole-file writer; it depends on nothing of the run.
 add_library(boxbench_compare STATIC compare/compare.cpp compare/page.cpp compare/table.cpp compare/verdict.cpp
   compare/export.cpp)
-target_link_libraries(boxbench_compare PUBLIC boxbench_reading boxbench_record)
+target_link_libraries(boxbench_compare PUBLIC boxbench_reading boxbench_record boxbench_command)
 # boxbench report: a page made from a folder of records (report/), a
 # command of the Linux program beside compare, reading records as it does
 # (record/). Its page's script is report/page.js, inlined with its hash for
@@ -36,7 +36,7 @@ add_library(boxbench_report STATIC report/entry.cpp report/inputs.cpp report/mac
   report/pictures.cpp report/pts_result.cpp report/report.cpp report/table.cpp report/views.cpp
   ${CMAKE_BINARY_DIR}/report/page_script.h)
 target_include_directories(boxbench_report PRIVATE ${CMAKE_BINARY_DIR})
-target_link_libraries(boxbench_report PUBLIC boxbench_reading boxbench_record Threads::Threads)
+target_link_libraries(boxbench_report PUBLIC boxbench_reading boxbench_record boxbench_command Threads::Threads)
 # Each of the readers', compare's and report's files spends most of its compile on the
 # same JSON templates: compiled as one file each, a build of the program
 # takes a third less processor time (155 to 103 core-seconds), and
