@@ -105,13 +105,23 @@ void measure_ceiling() {
     table.start_platform();
     table.open_window(0, 0, 0, workload::width, workload::height, "", WindowStyle::popup_centred);
     std::int32_t start = 0, end = 0;
+    // Its processor time too: where other work shares the processor the
+    // ticks count its waits, and the same machine would seem slower.
+    const std::clock_t processor_start = std::clock();
     table.read_ticks(start);
     memory->frame_loop(workload::boxes);
     table.read_ticks(end);
+    const std::clock_t processor_end = std::clock();
     table.close_window(0);
     const double ms = static_cast<double>(static_cast<std::uint32_t>(end) - static_cast<std::uint32_t>(start));
-    ceiling = {{"rate", ms > 0 ? Conditions(workload::counted_frames * 1000.0 / ms) : Conditions(nullptr)},
-               {"elapsed_ms", ms}};
+    const double processor_ms = processor_start == std::clock_t(-1) || processor_end == std::clock_t(-1)
+                                    ? 0
+                                    : static_cast<double>(processor_end - processor_start) * 1000.0 / CLOCKS_PER_SEC;
+    const auto rate = [](double spent) {
+        return spent > 0 ? Conditions(workload::counted_frames * 1000.0 / spent) : Conditions(nullptr);
+    };
+    ceiling = {{"rate", rate(ms)}, {"elapsed_ms", ms}, {"processor_rate", rate(processor_ms)},
+               {"processor_ms", processor_ms}};
 }
 
 Conditions read_conditions() {
