@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -64,12 +65,23 @@ Conditions ceiling_on() {
     m.start_platform();
     m.open_window(0, 0, 0, workload::width, workload::height, "", WindowStyle::popup_centred);
     std::int32_t start = 0, end = 0;
+    // Its processor time too: where other work shares the processor the
+    // ticks count its waits, and the same machine would seem slower.
+    const std::clock_t processor_start = std::clock();
     m.read_ticks(start);
     draw_workload<m>(workload::boxes);
     m.read_ticks(end);
+    const std::clock_t processor_end = std::clock();
     m.close_window(0);
     const double ms = elapsed_ms(start, end);
-    return {{"rate", ms > 0 ? Conditions(frame_rate(start, end)) : Conditions(nullptr)}, {"elapsed_ms", ms}};
+    const double processor_ms = processor_start == std::clock_t(-1) || processor_end == std::clock_t(-1)
+                                    ? 0
+                                    : static_cast<double>(processor_end - processor_start) * 1000.0 / CLOCKS_PER_SEC;
+    const auto rate = [](double spent) {
+        return spent > 0 ? Conditions(workload::counted_frames * 1000.0 / spent) : Conditions(nullptr);
+    };
+    return {{"rate", rate(ms)}, {"elapsed_ms", ms}, {"processor_rate", rate(processor_ms)},
+            {"processor_ms", processor_ms}};
 }
 
 // The machine's ceiling for the record, where this build has a window

@@ -142,11 +142,18 @@ bool write_in_place(const std::string& path, const std::string& text, std::strin
     return written;
 }
 
-// The mode a new file gets from open(2): 0666 less the umask.
+// The mode a new file gets from open(2): 0666 less the umask. In the
+// browser the files are the program's own memory, and emscripten's umask
+// says 0777 though its open(2) applies none: a new record made 0000 could
+// not be read back for the page to offer.
 mode_t new_file_mode() {
+#if defined(__EMSCRIPTEN__)
+    return 0666;
+#else
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
+#endif
 }
 
 // `target` replaced by a file holding `text`: a temporary file of a

@@ -135,7 +135,12 @@ void machine_keys(const Field& machine, ReportedRecord& r) {
                                      : ", " + (hypervisor ? printable(*hypervisor, 30) : std::string("a hypervisor"));
     if (const std::string gpus = gpus_text(machine); !gpus.empty()) r.machine += ", " + gpus;
     const Field ceiling = optional_member(machine, "ceiling");
-    if (!ceiling.value.is_null()) r.ceiling = number_or_null(member(ceiling, "rate"));
+    // The processor's rate where the record has it: the machine's speed
+    // whatever else it was doing, which the ticks' rate is not.
+    if (!ceiling.value.is_null()) {
+        const Field processor = optional_member(ceiling, "processor_rate");
+        r.ceiling = number_or_null(processor.value.is_null() ? member(ceiling, "rate") : processor);
+    }
 }
 
 std::string stop_words(const Field& run) {

@@ -222,11 +222,12 @@ TEST_F(Report, RealRecordsOfEachWindowSystemStandOnThePageAndInTheExports) {
             << row[7];
         // The kernel's build string changes on the same hardware.
         EXPECT_EQ(row[7].find(machine["kernel"].get<std::string>()), std::string::npos) << row[7];
-        // Each record's median as a share of the ceiling it measured.
+        // Each record's median as a share of the ceiling it measured, over
+        // the processor time the ceiling's frames took.
         ASSERT_TRUE(machine["ceiling"].is_object()) << record.dump();
         char share[32];
         std::snprintf(share, sizeof share, "%.3f",
-                      record["summary"]["median"].get<double>() / machine["ceiling"]["rate"].get<double>());
+                      record["summary"]["median"].get<double>() / machine["ceiling"]["processor_rate"].get<double>());
         EXPECT_EQ(row[11], share);
         EXPECT_EQ(row[8], record["program"]["commit"]);
         EXPECT_EQ(row[9], record["conditions"]["time_utc"]);
@@ -678,16 +679,21 @@ TEST_F(Report, HostsWhoseCeilingsLieApartAreTwoMachines) {
         const char* day;
         double ceiling;  // 0: none recorded
         double factor;
+        double processor = 0;  // the ceiling over its processor time; 0: none recorded
     };
-    const Made made[] = {{"fast1", "01", 870000, 1.0}, {"fast2", "02", 850000, 1.0}, {"slow1", "03", 430000, 0.5},
-                         {"slow2", "04", 420000, 0.5}};
+    const Made made[] = {{"fast1", "01", 870000, 1.0, 0}, {"fast2", "02", 850000, 1.0, 0},
+                         {"slow1", "03", 430000, 0.5, 0}, {"slow2", "04", 420000, 0.5, 0}};
     const auto write = [&](const Made& m, const std::string& dir) {
         copy_of(x11.path, dir + "/" + m.file + ".json", [&](Json& r) {
             r["conditions"]["time_utc"] = std::string("2026-11-") + m.day + "T08:00:00Z";
             Json& machine = r["conditions"]["machine"];
             if (m.ceiling > 0)
                 machine["ceiling"] = {{"rate", m.ceiling}, {"elapsed_ms", 50000.0 / m.ceiling * 1000}};
-            else
+            if (m.processor > 0) {
+                machine["ceiling"]["processor_rate"] = m.processor;
+                machine["ceiling"]["processor_ms"] = 50000.0 / m.processor * 1000;
+            }
+            if (m.ceiling <= 0)
                 machine.erase("ceiling");
             steady_runs(r, median * m.factor);
         });
@@ -714,20 +720,24 @@ TEST_F(Report, HostsWhoseCeilingsLieApartAreTwoMachines) {
     EXPECT_EQ(html.find("<strong> slower</strong>"), std::string::npos) << html;
     EXPECT_EQ(rows_of(html, "<table id=\"histories\">").size(), 1u + 2 * (1 + 2));
 
-    // One host: ceilings within its spread, and a record without one.
+    // One host: ceilings within its spread, one taken while other work
+    // shared the processor (its ticks' rate a third, its processor's as
+    // the others'), and a record without one.
     const std::string one = folder("in-one-host");
     write(made[0], one);
-    write({"fast3", "05", 800000, 1.0}, one);
-    write({"older", "06", 0, 1.0}, one);
+    write({"fast3", "05", 800000, 1.0, 0}, one);
+    write({"older", "06", 0, 1.0, 0}, one);
+    write({"shared", "07", 290000, 1.0, 860000}, one);
     const Outcome same = report({one, "--html", out + "/one.html", "--csv", out + "/one.csv"});
     ASSERT_EQ(same.exit_code, 0) << same.err;
     const auto rows = csv_rows(out + "/one.csv");
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[1][7], rows[2][7]);
     EXPECT_EQ(rows[1][7], rows[3][7]);
+    EXPECT_EQ(rows[1][7], rows[4][7]);
     EXPECT_EQ(rows[1][7].find("ceiling"), std::string::npos) << rows[1][7];
     char share[32];
-    std::snprintf(share, sizeof share, "%.3f", median / 835000);
+    std::snprintf(share, sizeof share, "%.3f", median / 860000);
     EXPECT_EQ(rows[3][11], share) << "the record without a ceiling, of its machine's median ceiling";
 }
 
