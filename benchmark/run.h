@@ -87,11 +87,15 @@ Conditions ceiling_on() {
 // The machine's ceiling for the record, where this build has a window
 // system with no screen (memory); null where it has none. Measured before
 // the first run, outside every timed span; the result lines never show it.
-inline Conditions measure_ceiling() {
-    const std::size_t ceiling = ceiling_candidate();
-    std::string why;
-    if (ceiling == candidate_count || candidates[ceiling].probe(why) != Probed::ready) return nullptr;
-    return on_window_system(ceiling, []<const WindowSystem& m>() { return ceiling_on<m>(); });
+template <std::size_t ceiling = ceiling_candidate>
+Conditions measure_ceiling() {
+    if constexpr (ceiling == candidate_count) {
+        return nullptr;
+    } else {
+        std::string why;
+        if (candidates[ceiling].probe(why) != Probed::ready) return nullptr;
+        return ceiling_on<*candidates[ceiling].table>();
+    }
 }
 
 // The record of the runs, with the conditions read from the system now,
@@ -112,7 +116,7 @@ template <const WindowSystem& ws>
 
     ws.start_platform();
     // Where the machine stands, for the record alone, before any run.
-    const Conditions ceiling = options.record_path.empty() ? Conditions(nullptr) : measure_ceiling();
+    const Conditions ceiling = options.record_path.empty() ? Conditions(nullptr) : measure_ceiling<>();
     for (int run = 0; run < options.runs; ++run) {
         begin_run();
         ws.open_window(0, 0, 0, workload::width, workload::height, "Vindarel", WindowStyle::popup_centred);

@@ -27,12 +27,6 @@ std::size_t pick_window_system(const std::string& named, std::string& why) {
     return fallback;
 }
 
-std::size_t ceiling_candidate() {
-    for (std::size_t i = 0; i < candidate_count; ++i)
-        if (!candidates[i].table->has_screen.value) return i;
-    return candidate_count;
-}
-
 std::string window_system_names() {
     std::string names;
     for (const Candidate& c : candidates) names += (names.empty() ? "" : ", ") + std::string(c.table->build.text);

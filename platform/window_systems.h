@@ -52,15 +52,21 @@ inline constexpr Candidate candidates[] = {
 
 inline constexpr std::size_t candidate_count = sizeof candidates / sizeof candidates[0];
 
+// The candidate that draws with no screen at all (memory), whose rate is
+// the machine's ceiling; candidate_count in a build without one, which
+// then makes no code for it at all.
+inline constexpr std::size_t ceiling_candidate = [] {
+    for (std::size_t i = 0; i < candidate_count; ++i)
+        if (!candidates[i].table->has_screen.value) return i;
+    return candidate_count;
+}();
+
 // The candidate for the run, by its place in the list: `named` alone when
 // it is not empty (candidate_count, with `why`, when it cannot start),
 // else the first that is ready, else the last one tried, whose start then
 // records why it has nothing.
 std::size_t pick_window_system(const std::string& named, std::string& why);
 
-// The candidate that draws with no screen at all (memory), whose rate is
-// the machine's ceiling; candidate_count in a build without one.
-std::size_t ceiling_candidate();
 
 // The candidates' names in the order tried, "wayland, x11, memory".
 std::string window_system_names();
