@@ -20,11 +20,19 @@
 
 namespace {
 
-// A rate in the data block: ten digits, enough for the bootstrap of rows
-// picked to give compare's intervals to their third decimal.
+// A number in the data block: ten digits.
 std::string data_number(double value) {
     char text[64];
     std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+// A run's rate in the data block, every digit of it: the page's bootstrap
+// of rows picked then draws from the very numbers compare draws from, and
+// an interval that falls on a rounding's edge rounds as compare's does.
+std::string run_rate(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", value);
     return text;
 }
 
@@ -88,7 +96,7 @@ std::string record_data(const ReportedRecord& r, Strings& strings, bool with_run
     if (with_runs) {
         text += "[";
         for (std::size_t i = 0; i < c.runs.size(); ++i)
-            text += (i ? "," : "") + (c.runs[i].rate ? data_number(*c.runs[i].rate) : "null");
+            text += (i ? "," : "") + (c.runs[i].rate ? run_rate(*c.runs[i].rate) : "null");
         text += "]";
     } else {
         text += "0";

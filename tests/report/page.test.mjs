@@ -91,10 +91,12 @@ before(async () => {
   other.summary.complete_runs = 5;
   // Forty runs of as many rates: a bootstrap whose interval shows its
   // every draw (with a few runs it lands on the same medians whatever the
-  // draws).
+  // draws). Their factors step by an irrational amount: factors of whole
+  // ten-thousandths made the ratio fall on 1.0835, a rounding's edge, where
+  // the page's ten digits and compare's seventeen rounded apart.
   const spread = structuredClone(base.x11);
   spread.runs = Array.from({ length: 40 }, (_, k) => ({ ...base.x11.runs[0],
-    rate: base.x11.summary.median * (0.8 + 0.4 * ((k * 7) % 40) / 40 + k / 1e4) }));
+    rate: base.x11.summary.median * (0.8 + 0.4 * ((k * 7) % 40) / 40 + k * Math.SQRT2 / 1e4) }));
   const rates = spread.runs.map(r => r.rate).sort((a, b) => a - b);
   Object.assign(spread.summary, { runs: 40, complete_runs: 40, median: (rates[19] + rates[20]) / 2,
                                   lowest: rates[0], highest: rates[39], interval: null, interval_note: 'a test' });
