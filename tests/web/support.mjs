@@ -293,6 +293,8 @@ export async function holdAtFrame(page, frame, file = 'boxbench.js') {
   });
   hold.listen(0, '127.0.0.1');
   await once(hold, 'listening');
+  // A test that fails before it lets the page go must still end.
+  hold.unref();
   const goAhead = `http://127.0.0.1:${hold.address().port}/`;
 
   const script = readFileSync(resolve(build, file), 'utf8');
@@ -321,7 +323,7 @@ export async function holdAtFrame(page, frame, file = 'boxbench.js') {
     await session.send('Debugger.evaluateOnCallFrame', { callFrameId: callFrames[0].callFrameId, expression: wrap });
     await session.send('Debugger.resume');
     await session.detach();
-  });
+  }).catch(() => {});  // the page went first: `held` says what ran out
   let timer;
   const limit = new Promise((_, reject) => {
     timer = setTimeout(() => reject(new Error(`the frames did not reach frame ${frame} within ${runLimitMs} ms`)),
