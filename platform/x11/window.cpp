@@ -6,18 +6,25 @@
 #include "window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "backend.h"
 #include "monitor.h"
 #include "platform/shared/event_queue.h"
 #include "platform/shared/text_encoding.h"
 #include "window_manager.h"
+
+// Last, for XESetWireToEvent: it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace x11 {
 
@@ -168,10 +175,10 @@ void open_window(int number, int, int, int width, int height, const char* title,
 
     WindowSlot& slot = conn.windows[number];
     slot.id = window;
-    XGCValues values{};
-    values.foreground = to_pixel(conn.format, 0);
-    values.graphics_exposures = False;
-    slot.gc = XCreateGC(conn.display, window, GCForeground | GCGraphicsExposures, &values);
+    slot.gc = xcb_generate_id(conn.xcb);
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(to_pixel(conn.format, 0)), 0};
+    xcb_create_gc(conn.xcb, slot.gc, static_cast<xcb_drawable_t>(window), XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                  values);
     slot.viewable = false;
 
     XMapWindow(conn.display, window);
@@ -184,10 +191,8 @@ void close_window(int number) {
     WindowSlot& slot = conn.windows[number];
     if (slot.id == None) return;
     if (conn.context == &slot) conn.context = nullptr;
-    // On a lost connection Xlib sends nothing, but the GC's memory is
-    // still ours to free.
-    if (conn.display) XFreeGC(conn.display, slot.gc);
     if (connected()) {
+        xcb_free_gc(conn.xcb, slot.gc);
         XDestroyWindow(conn.display, slot.id);
         XFlush(conn.display);
     }
@@ -204,15 +209,40 @@ __attribute__((noinline)) int handle_next_event() {
     return handle_event(event);
 }
 
+// An event XCB has read and Xlib has not taken, handled as Xlib would
+// have handed it over: in Xlib's own form, made by the converter Xlib
+// keeps for its type, so that keys, client messages and keymap changes
+// read the same fields they read everywhere else. An error is recorded as
+// Xlib's error handler records one.
+// NOTE: Xlib has no call that only returns a type's converter;
+// XESetWireToEvent returns the one it replaces, which goes straight back.
+__attribute__((noinline)) int handle_read_event(xcb_generic_event_t* wire) {
+    int code = event_other;
+    const int type = wire->response_type & 0x7f;
+    if (type == 0) {
+        handle_protocol_error(*reinterpret_cast<xcb_generic_error_t*>(wire));
+    } else if (type < LASTEvent) {
+        using Converter = Bool (*)(Display*, XEvent*, xEvent*);
+        const Converter convert = XESetWireToEvent(conn.display, type, nullptr);
+        XESetWireToEvent(conn.display, type, convert);
+        XEvent event{};
+        if (convert && convert(conn.display, &event, reinterpret_cast<xEvent*>(wire))) code = handle_event(event);
+    }
+    std::free(wire);
+    return code;
+}
+
 }  // namespace
 
 int dispatch_event() {
     int queued;
     if (take_queued_event(queued)) return queued;
-    // QueuedAfterReading takes in what the socket holds without flushing
-    // (end_drawing has flushed) and without blocking.
-    if (!connected() || XEventsQueued(conn.display, QueuedAfterReading) == 0) return event_none;
-    return handle_next_event();
+    if (!connected()) return event_none;
+    // Xlib's queue first, which holds what came before anything XCB has
+    // read since; neither look reads the socket (end_drawing's flush did).
+    if (XQLength(conn.display) > 0) return handle_next_event();
+    xcb_generic_event_t* wire = xcb_poll_for_queued_event(conn.xcb);
+    return wire ? handle_read_event(wire) : event_none;
 }
 
 }  // namespace x11
