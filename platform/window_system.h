@@ -118,6 +118,10 @@ struct WindowSystem {
     Fact has_box;
     Fact has_screen;
     Fact has_window_manager;
+    // The X client library its frames go through, for a record's
+    // "program.x11_client": the one member a table may leave out, since
+    // only a backend that speaks X has one.
+    const char* x11_client = nullptr;
 
     // Starts the services of the window system. Never fails: what is missing is recorded (record_failure) and
     // every later operation still runs, drawing nothing.
