@@ -99,6 +99,11 @@ struct Connection {
     Atoms atoms{};
     WindowSlot windows[max_windows];
     const WindowSlot* context = nullptr;  // the window of the open drawing context
+    // A box is queued for the frame's flush; and a flush has written, so
+    // polled the socket and read what the server had sent, since
+    // dispatch_event last looked.
+    bool box_queued = false;
+    bool flush_read = false;
 };
 
 extern Connection conn;

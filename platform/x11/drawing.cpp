@@ -12,7 +12,7 @@
 namespace x11 {
 
 void begin_drawing(int number) {
-    end_drawing();
+    if (conn.context) end_drawing();
     if (!connected() || number < 0 || number >= max_windows || !conn.windows[number].shown) return;
     conn.context = &conn.windows[number];
 }
@@ -30,18 +30,22 @@ void fill_box(int x, int y, int width, int height, std::uint32_t colour) {
                                   static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
         xcb_poly_fill_rectangle(conn.xcb, static_cast<xcb_drawable_t>(slot->id), slot->gc, 1, &box);
     }
+    conn.box_queued = true;
 }
 
 // The flush puts every frame on the wire by itself: a frame is drawn when
 // it ends, never batched with the next one. xcb_flush polls the socket
 // once and writes the frame in one writev; where that poll finds the
-// server has sent something it reads it too, so dispatch_event finds it
-// queued without a read of its own. A flush that fails lost the
-// connection, and the frame did not reach the server.
+// server has sent something it reads it too, so the next dispatch_event
+// finds it queued without a poll or a read of its own. A flush with
+// nothing queued makes no call. A flush that fails lost the connection,
+// and the frame did not reach the server.
 bool end_drawing() {
     if (!conn.context) return false;
     conn.context = nullptr;
     if (xcb_flush(conn.xcb) <= 0) connection_lost();
+    conn.flush_read = conn.box_queued;
+    conn.box_queued = false;
     return !conn.lost;
 }
 

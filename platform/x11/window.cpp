@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,11 +21,6 @@
 #include "platform/shared/event_queue.h"
 #include "platform/shared/text_encoding.h"
 #include "window_manager.h"
-
-// Last, for XESetWireToEvent: it defines min and max as macros.
-#include <X11/Xlibint.h>
-#undef min
-#undef max
 
 namespace x11 {
 
@@ -209,27 +205,84 @@ __attribute__((noinline)) int handle_next_event() {
     return handle_event(event);
 }
 
-// An event XCB has read and Xlib has not taken, handled as Xlib would
-// have handed it over: in Xlib's own form, made by the converter Xlib
-// keeps for its type, so that keys, client messages and keymap changes
-// read the same fields they read everywhere else. An error is recorded as
-// Xlib's error handler records one.
-// NOTE: Xlib has no call that only returns a type's converter;
-// XESetWireToEvent returns the one it replaces, which goes straight back.
+// An event XCB has read and Xlib has not taken, in Xlib's form: the
+// fields handle_event() reads, for the types it reads them of; of the
+// rest, the type. Made by hand rather than by Xlib's converters, which
+// would count the event against sequence numbers Xlib has not yet been
+// told of (the frames' requests) and take it for a lost one.
+XEvent xlib_form(const xcb_generic_event_t* wire) {
+    XEvent event{};
+    event.type = wire->response_type & 0x7f;
+    event.xany.send_event = (wire->response_type & 0x80) != 0;
+    event.xany.display = conn.display;
+    switch (event.type) {
+        case ClientMessage: {
+            const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(wire);
+            event.xclient.window = e->window;
+            event.xclient.message_type = e->type;
+            event.xclient.format = e->format;
+            for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = static_cast<long>(e->data.data32[i]);
+            break;
+        }
+        case Expose:
+            event.xexpose.window = reinterpret_cast<const xcb_expose_event_t*>(wire)->window;
+            break;
+        case VisibilityNotify:
+            event.xvisibility.window = reinterpret_cast<const xcb_visibility_notify_event_t*>(wire)->window;
+            break;
+        case UnmapNotify: {
+            const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(wire);
+            event.xunmap.event = e->event;
+            event.xunmap.window = e->window;
+            break;
+        }
+        case DestroyNotify: {
+            const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(wire);
+            event.xdestroywindow.event = e->event;
+            event.xdestroywindow.window = e->window;
+            break;
+        }
+        case MappingNotify: {
+            const auto* e = reinterpret_cast<const xcb_mapping_notify_event_t*>(wire);
+            event.xmapping.request = e->request;
+            event.xmapping.first_keycode = e->first_keycode;
+            event.xmapping.count = e->count;
+            break;
+        }
+        case KeyPress:
+        case KeyRelease:
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify:
+            event.xany.window = reinterpret_cast<const xcb_key_press_event_t*>(wire)->event;
+            break;
+        default:
+            break;
+    }
+    return event;
+}
+
+// Handles an event or error XCB has read, as its Xlib counterpart is.
 __attribute__((noinline)) int handle_read_event(xcb_generic_event_t* wire) {
     int code = event_other;
-    const int type = wire->response_type & 0x7f;
-    if (type == 0) {
+    if (wire->response_type == 0) {
         handle_protocol_error(*reinterpret_cast<xcb_generic_error_t*>(wire));
-    } else if (type < LASTEvent) {
-        using Converter = Bool (*)(Display*, XEvent*, xEvent*);
-        const Converter convert = XESetWireToEvent(conn.display, type, nullptr);
-        XESetWireToEvent(conn.display, type, convert);
-        XEvent event{};
-        if (convert && convert(conn.display, &event, reinterpret_cast<xEvent*>(wire))) code = handle_event(event);
+    } else {
+        XEvent event = xlib_form(wire);
+        code = handle_event(event);
     }
     std::free(wire);
     return code;
+}
+
+// An event from the socket, read only once poll says the server has sent
+// something, so that no read finds nothing; null where none came.
+__attribute__((noinline)) xcb_generic_event_t* read_event() {
+    pollfd fd{xcb_get_file_descriptor(conn.xcb), POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return nullptr;
+    xcb_generic_event_t* wire = xcb_poll_for_event(conn.xcb);
+    if (!wire && xcb_connection_has_error(conn.xcb)) connection_lost();
+    return wire;
 }
 
 }  // namespace
@@ -239,9 +292,12 @@ int dispatch_event() {
     if (take_queued_event(queued)) return queued;
     if (!connected()) return event_none;
     // Xlib's queue first, which holds what came before anything XCB has
-    // read since; neither look reads the socket (end_drawing's flush did).
-    if (XQLength(conn.display) > 0) return handle_next_event();
+    // read since; neither look reads the socket. After a frame that drew,
+    // its flush has polled and read it; otherwise this call looks.
+    if (QLength(conn.display) > 0) return handle_next_event();
     xcb_generic_event_t* wire = xcb_poll_for_queued_event(conn.xcb);
+    if (!wire && !conn.flush_read) wire = read_event();
+    conn.flush_read = false;
     return wire ? handle_read_event(wire) : event_none;
 }
 
