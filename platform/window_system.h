@@ -6,9 +6,9 @@
 //
 // A backend declares its functions with the types named below
 // (`WindowSystem::FillBox fill_box;` in its own namespace) and fills one
-// constant table by member name (`.fill_box = fill_box,`). Every member is
-// of a type with no default, so a table that leaves one out, or fills one
-// with nullptr, does not compile, on g++ and clang alike
+// constant table by member name (`.fill_box = fill_box,`). Every member but
+// x11_client is of a type with no default, so a table that leaves one out,
+// or fills one with nullptr, does not compile, on g++ and clang alike
 // (tests/contract/ builds such tables and expects the build to fail).
 // Nothing here exposes a window-system type: windows are small numbers
 // chosen by the caller, colours are 0x00BBGGRR integers.
