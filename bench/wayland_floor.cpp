@@ -36,7 +36,8 @@ namespace {
 constexpr int width = workload::width;
 constexpr int height = workload::height;
 constexpr std::uint32_t button_face = 0xfff0f0f0u;  // XRGB
-constexpr int timeout_ms = 5000;                    // for every wait
+constexpr int timeout_ms = 5000;                    // for every wait but the next
+constexpr int shown_timeout_ms = 3000;              // for the window to be seen, as boxbench's
 // Paced by a 60 Hz repaint, the whole run would take 14 minutes; a few
 // seconds of it show the rate as well.
 constexpr int paced_frames = 300;
@@ -112,8 +113,8 @@ bool flush(wl_display* display) {
     return true;
 }
 
-bool dispatch_until(wl_display* display, const bool& done) {
-    const std::uint64_t deadline = monotonic_ms() + timeout_ms;
+bool dispatch_until(wl_display* display, const bool& done, int within_ms = timeout_ms) {
+    const std::uint64_t deadline = monotonic_ms() + static_cast<std::uint64_t>(within_ms);
     while (!done) {
         while (wl_display_prepare_read(display) != 0)
             if (wl_display_dispatch_pending(display) < 0) return false;
@@ -133,14 +134,19 @@ bool dispatch_until(wl_display* display, const bool& done) {
 }
 
 // The window on screen before the first reading, as boxbench's is once it
-// opens: a frame callback on a commit of one unchanged pixel.
+// opens: a frame callback on a commit of one unchanged pixel, waited for
+// as long as boxbench waits; a window not shown by then is timed all the
+// same, as boxbench's is.
 bool wait_until_shown(wl_display* display, wl_surface* surface, wl_buffer* buffer) {
     bool shown = false;
-    wl_callback_add_listener(wl_surface_frame(surface), &callback_listener, &shown);
+    wl_callback* callback = wl_surface_frame(surface);
+    wl_callback_add_listener(callback, &callback_listener, &shown);
     wl_surface_attach(surface, buffer, 0, 0);
     wl_surface_damage_buffer(surface, 0, 0, 1, 1);
     wl_surface_commit(surface);
-    return dispatch_until(display, shown);
+    // An unanswered callback must not fire into the frames later.
+    if (!dispatch_until(display, shown, shown_timeout_ms)) wl_callback_destroy(callback);
+    return shown;
 }
 
 // A reading taken once the compositor has processed every request, the
@@ -255,10 +261,8 @@ int main(int argc, char** argv) {
     wl_surface_damage_buffer(surface, 0, 0, width, height);
     wl_surface_commit(surface);
     attached = true;
-    if (!wait_until_shown(display, surface, buffer)) {
-        std::fprintf(stderr, "wayland_floor: the window did not reach the screen within %d ms\n", timeout_ms);
-        return 1;
-    }
+    if (!wait_until_shown(display, surface, buffer))
+        std::fprintf(stderr, "wayland_floor: the window did not reach the screen within %d ms\n", shown_timeout_ms);
 
     // As boxbench before its frames: the requests' messages are carved
     // from the top of the heap, not from what start-up left free.
