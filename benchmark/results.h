@@ -10,6 +10,7 @@
 
 #include "platform/outcome.h"
 #include "platform/window_system.h"
+#include "span.h"
 #include "summary.h"
 
 // One run as the record and --print give it.
@@ -19,10 +20,12 @@ struct RunResult {
     std::string text;  // the result line, as the box shows it
     RunOutcome outcome;
     std::string mark;  // the line after it, empty for a complete run
+    SpanCost cost;
 };
 
-// The run just over, from its tick readings and the layer's record.
-RunResult finish_run(std::int32_t start_ticks, std::int32_t end_ticks);
+// The run just over, from its tick readings, what its span cost and the
+// layer's record.
+RunResult finish_run(std::int32_t start_ticks, std::int32_t end_ticks, const Span& span);
 
 // Its rates and completeness, for the summary.
 std::vector<RunRate> rates_of(const std::vector<RunResult>& runs);

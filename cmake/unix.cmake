@@ -3,8 +3,10 @@
 # wayland::window_system, memory::window_system); platform/window_systems.cpp
 # chooses one at start.
 # The machine's side of a record, the same under both, and a program's
-# version from the Debian package that holds it.
+# version from the Debian package that holds it; processor time, its own
+# and its server's, from the kernel's accounting.
 add_library(boxbench_linux_machine STATIC platform/shared/linux_machine.cpp platform/shared/debian_package.cpp
+  platform/shared/processor_time.cpp
   platform/shared/heap.cpp)
 target_link_libraries(boxbench_linux_machine PUBLIC boxbench_core)
 include(cmake/x11.cmake)
