@@ -11,7 +11,7 @@
 #include "platform/outcome.h"
 #include "platform/window_system.h"
 #include "span.h"
-#include "summary.h"
+#include "record/summary.h"
 
 // One run as the record and --print give it.
 struct RunResult {

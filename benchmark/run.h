@@ -23,7 +23,7 @@
 #include "result.h"
 #include "results.h"
 #include "run_state.h"
-#include "summary.h"
+#include "record/summary.h"
 #include "workload/workload.h"
 
 // A tick reading, its barrier noted: the first opens the timed span, the
