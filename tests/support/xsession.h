@@ -37,6 +37,8 @@ public:
     const std::string& name() const { return name_; }  // ":N"
     Display* display() const { return display_; }      // the test's own connection
     bool ok() const { return display_ != nullptr; }
+    // The Xvfb this session started; -1 for a server it attached to.
+    pid_t server_pid() const { return server_; }
     // Why the window manager asked for is not running; empty when it is.
     const std::string& window_manager_failure() const { return window_manager_failure_; }
     void kill_server();
