@@ -324,6 +324,77 @@ TEST_F(Compare, ARecordAKnownFactorFasterHasThatRatioInsideItsInterval) {
     }
 }
 
+// What compare says of who spent `file`'s time, after the file and its
+// padding; empty where it says nothing.
+std::string spent_line(const std::string& out, const std::string& file) {
+    const std::size_t section = out.find("\nprocessor time a frame, the median of the runs:\n");
+    if (section == std::string::npos) return "";
+    const std::size_t at = out.find("\n" + file + "   ", section);
+    if (at == std::string::npos) return "";
+    const std::size_t text = out.find_first_not_of(' ', at + 1 + file.size());
+    return out.substr(text, out.find('\n', text) - text);
+}
+
+// The same record as one from before the nanoseconds (none in its runs),
+// and a copy whose every run's nanoseconds say twice the rate its ticks
+// say: the old record is compared by its ticks, the new by its
+// nanoseconds.
+TEST_F(Compare, TakesTheRatesFromTheNanosecondsWhereARecordHasThemAndFromTheTicksWhereNot) {
+    const std::string old = copy_of(x11.path, "before-ns.json", [](Json& record) {
+        for (Json& run : record["runs"])
+            for (const char* field : {"elapsed_ns", "client_processor_ns", "server_processor_ns"}) run.erase(field);
+    });
+    const std::string twice = copy_of(x11.path, "ns-twice.json", [](Json& record) {
+        for (Json& run : record["runs"])
+            run["elapsed_ns"] = std::llround(50000 * 1e9 / (2 * run["rate"].get<double>()));
+    });
+    ASSERT_EQ(record_problems(old), "");
+    ASSERT_EQ(record_problems(twice), "");
+    const Outcome o = compare({old, twice});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    const std::vector<std::string> first = row_of(o.out, old), second = row_of(o.out, twice);
+    ASSERT_EQ(first.size(), 6u) << o.out;
+    ASSERT_EQ(second.size(), 6u) << o.out;
+    EXPECT_EQ(first[2], x11.printed_median);
+    EXPECT_EQ(first[3], x11.printed_interval);
+    EXPECT_EQ(second[5].substr(0, second[5].find(' ')), "2.000") << second[5];
+    EXPECT_EQ(spent_line(o.out, old), "not recorded (a record before it)") << o.out;
+}
+
+// Who spent the time, per frame, from made-up spans of 0.1 s (2 µs a
+// frame): the busier side sets the pace where it was busy for half the
+// span or more.
+TEST_F(Compare, SaysPerFrameWhoSpentTheTimeAndWhichSideSetThePace) {
+    struct Spent {
+        const char* file;
+        Json client_ns, server_ns;
+        const char* line;
+    };
+    const Spent cases[] = {
+        {"server.json", 50000000, 90000000,
+         "2.00 µs elapsed, client 1.00 µs (50 %), server 1.80 µs (90 %): the server set the pace"},
+        {"client.json", 95000000, 40000000,
+         "2.00 µs elapsed, client 1.90 µs (95 %), server 0.80 µs (40 %): the client set the pace"},
+        {"waiting.json", 30000000, 20000000,
+         "2.00 µs elapsed, client 0.60 µs (30 %), server 0.40 µs (20 %): neither side was busy for half the span: "
+         "the time went to waiting"},
+        {"unknown.json", 95000000, nullptr,
+         "2.00 µs elapsed, client 1.90 µs (95 %), server unknown: who set the pace is unknown"},
+    };
+    std::vector<std::string> files;
+    for (const Spent& s : cases)
+        files.push_back(copy_of(x11.path, s.file, [&](Json& record) {
+            for (Json& run : record["runs"]) {
+                run["elapsed_ns"] = 100000000;
+                run["client_processor_ns"] = s.client_ns;
+                run["server_processor_ns"] = s.server_ns;
+            }
+        }));
+    const Outcome o = compare(files);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(spent_line(o.out, files[i]), cases[i].line) << o.out;
+}
+
 // Which ratios the interval keeps, shown where the resampled ratios take
 // few values. The first record's 17 runs are at one rate: each resample of
 // it has that median. The other's are 5 at half that rate, 7 at it and 5
