@@ -36,7 +36,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/report/page_script.h
   DEPENDS ${CMAKE_SOURCE_DIR}/report/page.js ${CMAKE_SOURCE_DIR}/cmake/embed-script.cmake)
 find_package(Threads REQUIRED)
 add_library(boxbench_report STATIC report/entry.cpp report/inputs.cpp report/machines.cpp report/page.cpp
-  report/pictures.cpp report/pts_result.cpp report/report.cpp report/table.cpp report/views.cpp
+  report/pictures.cpp report/processor_time.cpp report/pts_result.cpp report/report.cpp report/table.cpp
+  report/views.cpp
   ${CMAKE_BINARY_DIR}/report/page_script.h)
 target_include_directories(boxbench_report PRIVATE ${CMAKE_BINARY_DIR})
 target_link_libraries(boxbench_report PUBLIC boxbench_reading boxbench_record boxbench_command Threads::Threads)

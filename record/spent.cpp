@@ -24,20 +24,20 @@ std::optional<double> median_per_frame(const ComparedRecord& record, bool comple
 // Half the span or more: the side was busy for most of it.
 constexpr double busy_share = 0.5;
 
-std::string microseconds(double us) {
+}  // namespace
+
+std::string microseconds_text(double us) {
     char text[32];
     std::snprintf(text, sizeof text, us < 10 ? "%.2f µs" : "%.1f µs", us);
     return text;
 }
 
-std::string side_text(const char* side, std::optional<double> us, double elapsed_us) {
-    if (!us) return std::string(side) + " unknown";
+std::string side_text(std::optional<double> us, double elapsed_us) {
+    if (!us) return "unknown";
     char share[24];
     std::snprintf(share, sizeof share, " (%.0f %%)", *us / elapsed_us * 100);
-    return std::string(side) + " " + microseconds(*us) + share;
+    return microseconds_text(*us) + share;
 }
-
-}  // namespace
 
 std::optional<SpentPerFrame> spent_per_frame(const ComparedRecord& record) {
     const bool complete_only = record.complete_runs > 0;
@@ -57,6 +57,6 @@ std::string pace_setter(const SpentPerFrame& spent) {
 }
 
 std::string spent_text(const SpentPerFrame& spent) {
-    return microseconds(spent.elapsed_us) + " elapsed, " + side_text("client", spent.client_us, spent.elapsed_us) +
-           ", " + side_text("server", spent.server_us, spent.elapsed_us) + ": " + pace_setter(spent);
+    return microseconds_text(spent.elapsed_us) + " elapsed, client " + side_text(spent.client_us, spent.elapsed_us) +
+           ", server " + side_text(spent.server_us, spent.elapsed_us) + ": " + pace_setter(spent);
 }

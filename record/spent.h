@@ -23,6 +23,12 @@ std::optional<SpentPerFrame> spent_per_frame(const ComparedRecord& record);
 // or that it is unknown where one side's time is.
 std::string pace_setter(const SpentPerFrame& spent);
 
+// "3.70 µs", "12.3 µs".
+std::string microseconds_text(double us);
+// One side's time a frame and its share of the span, "3.24 µs (88 %)", or
+// "unknown".
+std::string side_text(std::optional<double> us, double elapsed_us);
+
 // "3.70 µs elapsed, client 3.69 µs (100 %), server 3.24 µs (88 %): the
 // client set the pace", a frame each.
 std::string spent_text(const SpentPerFrame& spent);

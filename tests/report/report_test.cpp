@@ -557,6 +557,33 @@ TEST_F(Report, AFileThatCannotBeWrittenIsSaidAndNothingIsLeftHalfWritten) {
     }
 }
 
+// Who spent the time, per frame, from made-up spans of 0.1 s (2 µs a frame)
+// in a copy of a real record, beside a copy from before the nanoseconds,
+// which has no row.
+TEST_F(Report, TheTableOfWhoSpentTheTimeGivesEachSidePerFrameAndThePace) {
+    const std::string in = folder("in-spent");
+    const std::string spent = copy_of(x11.path, in + "/spent.json", [](Json& r) {
+        for (Json& run : r["runs"]) {
+            run["elapsed_ns"] = 100000000;
+            run["client_processor_ns"] = 50000000;
+            run["server_processor_ns"] = 90000000;
+        }
+    });
+    copy_of(x11.path, in + "/old.json", [](Json& r) {
+        for (Json& run : r["runs"])
+            for (const char* field : {"elapsed_ns", "client_processor_ns", "server_processor_ns"}) run.erase(field);
+    });
+    const std::string page = folder("out-spent") + "/page.html";
+    const Outcome o = report({in, "--html", page});
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    const auto rows = rows_of(read_file(page), "<table id=\"spent\">");
+    ASSERT_EQ(rows.size(), 2u) << read_file(page);
+    ASSERT_EQ(rows[1].size(), 6u);
+    EXPECT_EQ(rows[1][0], html_path(spent));
+    EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 2, rows[1].end()),
+              (std::vector<std::string>{"2.00 µs", "1.00 µs (50 %)", "1.80 µs (90 %)", "the server set the pace"}));
+}
+
 // Copies of one record with the medians given: their median and range per
 // configuration, and the matrix's cells and ratios per machine.
 TEST_F(Report, TheSummaryAndTheMatrixHoldTheMediansOfEachGroup) {
