@@ -65,7 +65,7 @@ Conditions ceiling_on() {
     m.start_platform();
     m.open_window(0, 0, 0, workload::width, workload::height, "", WindowStyle::popup_centred);
     std::int32_t start = 0, end = 0;
-    std::int64_t start_ns = 0, end_ns = 0;
+    std::int64_t start_ns = -1, end_ns = -1;
     // Its processor time too: where other work shares the processor the
     // ticks count its waits, and the same machine would seem slower.
     const std::clock_t processor_start = std::clock();
@@ -81,8 +81,9 @@ Conditions ceiling_on() {
     const auto rate = [](double spent) {
         return spent > 0 ? Conditions(workload::counted_frames * 1000.0 / spent) : Conditions(nullptr);
     };
+    const bool timed = start_ns >= 0 && end_ns >= start_ns;
     return {{"rate", rate(ms)}, {"elapsed_ms", ms}, {"processor_rate", rate(processor_ms)},
-            {"processor_ms", processor_ms}};
+            {"processor_ms", processor_ms}, {"elapsed_ns", timed ? Conditions(end_ns - start_ns) : Conditions(nullptr)}};
 }
 
 // The machine's ceiling for the record, where this build has a window

@@ -144,8 +144,8 @@ struct WindowSystem {
     Operation<ReadTicks> read_ticks;
 
     // The processor time, in nanoseconds, this process and the server at the other end of its connection
-    // have spent so far, from the kernel's accounting; -1 for what cannot be known (no server, one on another
-    // machine or not readable). Read outside the frames only, never waits.
+    // have spent so far, from the kernel's accounting: 0 for a server where there is none, -1 for what cannot
+    // be known (a server on another machine or not readable). Read outside the frames only, never waits.
     using ReadProcessorTimes = void(ProcessorTimes& times);
     Operation<ReadProcessorTimes> read_processor_times;
 
