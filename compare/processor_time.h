@@ -11,3 +11,6 @@
 // After a blank line, a heading and one line per record, each after its
 // file: empty where no record has its nanoseconds.
 std::string spent_lines(const std::vector<ComparedRecord>& records);
+
+// The same on the page: a heading and a list, escaped; empty as above.
+std::string spent_html(const std::vector<ComparedRecord>& records);

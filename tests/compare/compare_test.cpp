@@ -390,9 +390,18 @@ TEST_F(Compare, SaysPerFrameWhoSpentTheTimeAndWhichSideSetThePace) {
                 run["server_processor_ns"] = s.server_ns;
             }
         }));
-    const Outcome o = compare(files);
+    const std::string page = records().dir + "/spent.html";
+    std::vector<std::string> arguments = {"--html", page};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const Outcome o = compare(arguments);
     EXPECT_EQ(o.exit_code, 0) << o.err;
-    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(spent_line(o.out, files[i]), cases[i].line) << o.out;
+    const std::string html = read_file(page);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(spent_line(o.out, files[i]), cases[i].line) << o.out;
+        // The page escapes the file's slashes as it does every text.
+        const std::string file = std::regex_replace(files[i], std::regex("/"), "&#47;");
+        EXPECT_NE(html.find("<li>" + file + ": " + cases[i].line + "</li>"), std::string::npos) << html;
+    }
 }
 
 // Which ratios the interval keeps, shown where the resampled ratios take
