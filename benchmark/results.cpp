@@ -22,13 +22,15 @@ Json rate_value(double rate) { return std::isfinite(rate) ? Json(rate) : Json(nu
 
 Json run_value(const RunResult& run) {
     const RunOutcome& o = run.outcome;
-    return {{"rate", rate_value(run.rate)},
-            {"elapsed_ms", run.elapsed_ms},
-            {"result", run.text},
-            {"complete", o.complete},
-            {"frames_drawn", o.frames_drawn},
-            {"stop_frame", o.complete ? Json(nullptr) : Json(o.stop_frame)},
-            {"reason", o.complete ? Json(nullptr) : Json(o.reason)}};
+    Json value = {{"rate", rate_value(run.rate)},
+                  {"elapsed_ms", run.elapsed_ms},
+                  {"result", run.text},
+                  {"complete", o.complete},
+                  {"frames_drawn", o.frames_drawn},
+                  {"stop_frame", o.complete ? Json(nullptr) : Json(o.stop_frame)},
+                  {"reason", o.complete ? Json(nullptr) : Json(o.reason)}};
+    add_span_fields(run.cost, value);
+    return value;
 }
 
 Json summary_value(const Summary& s) {
@@ -65,9 +67,9 @@ Json conditions_value(const Conditions& window_system, const Conditions& machine
 
 }  // namespace
 
-RunResult finish_run(std::int32_t start_ticks, std::int32_t end_ticks) {
+RunResult finish_run(std::int32_t start_ticks, std::int32_t end_ticks, const Span& span) {
     const double rate = frame_rate(start_ticks, end_ticks);
-    return {rate, elapsed_ms(start_ticks, end_ticks), result_text(rate), run_outcome(), run_mark()};
+    return {rate, elapsed_ms(start_ticks, end_ticks), result_text(rate), run_outcome(), run_mark(), span_cost(span)};
 }
 
 std::vector<RunRate> rates_of(const std::vector<RunResult>& runs) {

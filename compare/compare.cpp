@@ -15,6 +15,7 @@
 #include "command/options.h"
 #include "export.h"
 #include "page.h"
+#include "processor_time.h"
 #include "record/read.h"
 #include "record/text.h"
 #include "record/whole_file.h"
@@ -142,6 +143,7 @@ int compare_records(int argc, char** argv) {
     std::string text = table_text(rows) + "\n";
     if (differing.empty()) text += "conditions: the same in every record\n";
     for (const std::string& line : differing) text += line + "\n";
+    text += spent_lines(records);
     std::optional<Verdict> judged;
     if (!arguments.fail_below.empty()) {
         judged = verdict(rows, arguments.below, printable(arguments.fail_below, 30));
