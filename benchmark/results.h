@@ -5,12 +5,16 @@
 // compare writes its page too.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/outcome.h"
 #include "platform/window_system.h"
 #include "summary.h"
+#include "trace.h"
 
 // One run as the record and --print give it.
 struct RunResult {
@@ -19,6 +23,9 @@ struct RunResult {
     std::string text;  // the result line, as the box shows it
     RunOutcome outcome;
     std::string mark;  // the line after it, empty for a complete run
+    // What a watched run adds (--trace, --presentation); none without.
+    std::optional<RunTrace> trace;
+    Conditions presentation;
 };
 
 // The run just over, from its tick readings and the layer's record.
