@@ -19,6 +19,7 @@
 #include "record/text.h"
 #include "record/whole_file.h"
 #include "record/record_file.h"
+#include "stalls.h"
 #include "table.h"
 #include "verdict.h"
 
@@ -142,6 +143,8 @@ int compare_records(int argc, char** argv) {
     std::string text = table_text(rows) + "\n";
     if (differing.empty()) text += "conditions: the same in every record\n";
     for (const std::string& line : differing) text += line + "\n";
+    const std::string stalls = stall_lines(records);
+    if (!stalls.empty()) text += "\n" + stalls;
     std::optional<Verdict> judged;
     if (!arguments.fail_below.empty()) {
         judged = verdict(rows, arguments.below, printable(arguments.fail_below, 30));

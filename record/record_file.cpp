@@ -27,7 +27,8 @@ void read_runs(const Field& top, ComparedRecord& record) {
         throw NotARecord("at /runs: 1 to 100 runs expected, found " + std::to_string(all.size()));
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Field run{all[i], "/runs/" + std::to_string(i)};
-        record.runs.push_back({positive_rate(member(run, "rate")), boolean_of(member(run, "complete"))});
+        record.runs.push_back(
+            {positive_rate(member(run, "rate")), boolean_of(member(run, "complete")), run_trace(run)});
         record.complete_runs += record.runs.back().complete;
     }
 }

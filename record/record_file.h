@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "conditions.h"
+#include "run_trace.h"
 
 struct RecordRun {
     std::optional<double> rate;  // none where no time elapsed
     bool complete;
+    std::optional<RecordTrace> trace;  // where it was traced (--trace)
 };
 
 struct ComparedRecord {
