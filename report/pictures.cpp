@@ -361,7 +361,7 @@ std::string progress_pictures(const std::vector<ReportedRecord>& records) {
                 for (const double ms : run.trace->progress_ms) longest = std::max(longest, ms);
         const auto [top, step] = axis(longest);
         const auto [frame_top, frame_step] = axis(frames);
-        const double width = 760, left = 70, right = 740, plot_top = 12, plot_bottom = 172, height = 200;
+        const double width = 760, left = 70, right = 715, plot_top = 12, plot_bottom = 172, height = 200;
         // Copied in: clang 14, the fuzz harnesses' compiler, captures no
         // structured binding.
         const auto x = [&, top = top](double ms) { return left + (right - left) * ms / top; };
