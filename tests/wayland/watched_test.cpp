@@ -34,8 +34,8 @@ class Trace : public ::testing::TestWithParam<Stall> {};
 
 // The run is held still before a known write (tests/support/hold.h) while
 // its compositor is stopped for 300 ms; then both go on. The record's
-// longest gap is that stall, in the 64 frames that hold the write's frame:
-// some 40 writes open the window, then each frame is one.
+// longest gap is that stall, the step of its progress line, near the
+// write's frame.
 TEST_P(Trace, AStalledCompositorIsTheLongestGapAtItsFrame) {
     const Stall& c = GetParam();
     CompositorOptions options;
@@ -70,7 +70,10 @@ TEST_P(Trace, AStalledCompositorIsTheLongestGapAtItsFrame) {
     const double gap = trace["longest_gap"]["ms"];
     const long frame = trace["longest_gap"]["frame"];
     EXPECT_GE(gap, 300.0) << trace["longest_gap"];
-    EXPECT_GE(frame, c.write - 200) << "the stall was made at write " << c.write;
+    // Each frame is one write or more (a full socket is written again), so
+    // the frame held is before the write's number: by the 40 that open the
+    // window, and by a share for the writes a busy compositor repeats.
+    EXPECT_GE(frame, c.write - c.write / 20 - 200) << "the stall was made at write " << c.write;
     EXPECT_LE(frame, c.write) << "the stall was made at write " << c.write;
     EXPECT_EQ((frame - 1) % 64, 0) << frame;
     // The gap is the step of the progress line where it began.
