@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -82,10 +83,22 @@ struct Outcome {
     std::string out, err;
 };
 
+// Under AddressSanitizer (make test-sanitizers) its full unwind on every
+// allocation, which the leak suppressions of the font libraries need, made
+// a report of 10,000 records seven times slower, past a minute on two
+// cores. boxbench report loads no font library: a leak of its own is
+// still found with the fast unwind.
+Environment report_environment() {
+    Environment environment = on_display("");
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+        environment.emplace_back("ASAN_OPTIONS", std::string(asan) + ":fast_unwind_on_malloc=1");
+    return environment;
+}
+
 Outcome report(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {built_binary("boxbench"), "report"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    Process run(argv, "");
+    Process run(argv, report_environment());
     if (!run.wait(120s)) {
         ADD_FAILURE() << "boxbench report did not end within 120 s";
         return {};
