@@ -141,6 +141,7 @@ template <const WindowSystem& ws>
     // Taken here, before any tick reading, so that the frames write into
     // memory that is already theirs.
     TraceReadings readings;
+    if (options.trace) readings.ns.assign(trace_readings, 0);
 
     ws.start_platform();
     // Where the machine stands, for the record alone, before any run.

@@ -27,9 +27,11 @@ inline std::int64_t trace_clock() {
         .count();
 }
 
-// The readings of one run, sized before its window opens.
+// The readings of one run: trace_readings of them, taken (and written
+// once, so that their pages are the process's) before the first run; none
+// without --trace.
 struct TraceReadings {
-    std::vector<std::int64_t> ns = std::vector<std::int64_t>(trace_readings, 0);
+    std::vector<std::int64_t> ns;
 };
 
 // A traced run as the record gives it (docs/record.schema.json, a run's
