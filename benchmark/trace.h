@@ -4,10 +4,10 @@
 // touched: the frames are another instantiation of the loop (frames.h).
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
+#include "platform/shared/steady_clock.h"
 #include "platform/window_system.h"
 #include "workload/workload.h"
 
@@ -19,13 +19,8 @@ constexpr std::int32_t trace_every = 64;
 // one after the last frame.
 constexpr std::int32_t trace_readings = (workload::boxes - 1) / trace_every + 2;
 
-// Nanoseconds of a steady clock, which every backend's system has (the
-// vDSO's clock_gettime, QueryPerformanceCounter, performance.now()).
-inline std::int64_t trace_clock() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+// Nanoseconds of a steady clock on every build (platform/shared/steady_clock.h).
+inline std::int64_t trace_clock() { return steady_clock_ns(); }
 
 // The readings of one run: trace_readings of them, taken (and written
 // once, so that their pages are the process's) before the first run; none

@@ -343,6 +343,10 @@ std::string history_pictures(const std::vector<ReportedRecord>& records, const s
     return html + "</div>\n";
 }
 
+// Readings a point of a progress line: 4 readings are 256 frames, under
+// two of the chart's pixels up.
+constexpr std::size_t progress_stride = 4;
+
 std::string progress_pictures(const std::vector<ReportedRecord>& records) {
     std::vector<const ReportedRecord*> traced;
     for (const ReportedRecord& r : records)
@@ -383,8 +387,14 @@ std::string progress_pictures(const std::vector<ReportedRecord>& records) {
             const auto& trace = r->compared.runs[k].trace;
             if (!trace) continue;
             const std::vector<double>& ms = trace->progress_ms;
+            // The longest gap's start, where the line goes flat.
+            const std::size_t at = static_cast<std::size_t>((trace->longest_gap_frame - 1) / trace->every);
             std::string line;
             for (std::size_t i = 0; i < ms.size(); ++i) {
+                // A point every few readings is all a chart's pixels show
+                // (a page of many traced runs stays small), and the longest
+                // gap's two, so that its step is the line's.
+                if (i % progress_stride != 0 && i != at && i != at + 1 && i + 1 != ms.size()) continue;
                 // The last reading is after the last frame, however few
                 // frames the last interval holds.
                 const double frame = i + 1 == ms.size() ? frames : static_cast<double>(trace->every) * i;
@@ -399,8 +409,6 @@ std::string progress_pictures(const std::vector<ReportedRecord>& records) {
                           static_cast<long long>(trace->longest_gap_frame));
             svg += "<polyline class=\"line\" points=\"" + line + "\"><title>" + run + ": longest gap " + gap +
                    "</title></polyline>";
-            // The longest gap's start, where the line goes flat.
-            const std::size_t at = static_cast<std::size_t>((trace->longest_gap_frame - 1) / trace->every);
             if (at + 1 < ms.size())
                 svg += "<circle class=\"stall\" cx=\"" + px(x(ms[at])) + "\" cy=\"" +
                        px(y(static_cast<double>(trace->every) * at)) + "\" r=\"3.5\"><title>" + run +

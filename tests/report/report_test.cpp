@@ -679,9 +679,10 @@ TEST_F(Report, AHistoryFlagsTheStepWhoseIntervalExcludesOne) {
     EXPECT_NE(html.find(ratio[1].str() + " slower than the record before</li>"), std::string::npos);
 }
 
-// A record of traced runs (--trace) draws each run's progress: a line of
-// all its readings, the stall made in run 1 a step of 312.5 ms from frame
-// 961, marked and listed; a page of plain records has no such picture.
+// A record of traced runs (--trace) draws each run's progress: a line
+// through its readings, the stall made in run 1 a step of 312.5 ms from
+// frame 961, marked and listed; a page of plain records has no such
+// picture.
 TEST_F(Report, EachTracedRunIsALineWithItsLongestStallMarked) {
     const std::string in = folder("in-traced");
     const std::string traced = in + "/traced.json";
@@ -719,21 +720,28 @@ TEST_F(Report, EachTracedRunIsALineWithItsLongestStallMarked) {
     }
     ASSERT_EQ(lines.size(), 2u) << pictures;
     for (const auto& points : lines) {
-        ASSERT_EQ(points.size(), 783u);
+        // A point every 4 readings of the 783, the last, and the longest
+        // gap's two.
+        ASSERT_GE(points.size(), 197u);
+        ASSERT_LE(points.size(), 199u);
         // From no time and no frame to the last frame, never back.
         EXPECT_LT(points.front().first, points.back().first);
         EXPECT_GT(points.front().second, points.back().second);
-        for (std::size_t i = 1; i < points.size(); ++i) EXPECT_GE(points[i].first, points[i - 1].first) << i;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            EXPECT_GE(points[i].first, points[i - 1].first) << i;
+            EXPECT_LE(points[i].second, points[i - 1].second) << i;
+        }
     }
-    // The stall is wider than the rest of the run: most of the axis.
+    // Readings 0, 4, 8, 12, then the gap's 15 and 16: the stall is wider
+    // than the rest of the run, most of the axis.
     const auto& stalled = lines[0];
-    EXPECT_GT(stalled[16].first - stalled[15].first, (stalled.back().first - stalled.front().first) / 2);
+    EXPECT_GT(stalled[5].first - stalled[4].first, (stalled.back().first - stalled.front().first) / 2);
     char words[96];
     std::snprintf(words, sizeof words, "run 1 of 2: longest gap %.1f ms from frame 961", gap);
     EXPECT_NE(pictures.find(std::string("<li>") + words + "</li>"), std::string::npos) << pictures;
     char at[64];
-    std::snprintf(at, sizeof at, "<circle class=\"stall\" cx=\"%.1f\" cy=\"%.1f\"", stalled[15].first,
-                  stalled[15].second);
+    std::snprintf(at, sizeof at, "<circle class=\"stall\" cx=\"%.1f\" cy=\"%.1f\"", stalled[4].first,
+                  stalled[4].second);
     EXPECT_NE(pictures.find(at), std::string::npos) << at << "\n" << pictures;
 
     const std::string plain = folder("out-plain") + "/page.html";

@@ -427,6 +427,8 @@ const Allowed allowed_imports[] = {
     {"kernel32.dll!MoveFileExA", 0x0500},
     {"kernel32.dll!MultiByteToWideChar", 0x0500},
     {"kernel32.dll!OutputDebugStringA", 0x0500},
+    {"kernel32.dll!QueryPerformanceCounter", 0x0500},
+    {"kernel32.dll!QueryPerformanceFrequency", 0x0500},
     {"kernel32.dll!ReadFile", 0x0500},
     {"kernel32.dll!ReleaseSemaphore", 0x0501},
     {"kernel32.dll!SetLastError", 0x0501},
