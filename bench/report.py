@@ -124,6 +124,12 @@ def window_system_rows(results):
             if not r["not_run"] and not stats.is_limit(r) and "pairs" in r.get("statistics", {})]
 
 
+# A floor makes boxbench's calls and nothing else, so boxbench cannot be
+# faster than a floor that is one: where it is, the floor is at fault.
+FLOOR_BEATEN = (": a fault of its floor, which is then not the least client of the same calls, so the ratio "
+                "there measures the floor, not boxbench.")
+
+
 def verdict(results):
     """What the rows let one say, and not more: which window system draws
     these boxes fastest here, and what boxbench costs on each, read from the
@@ -158,7 +164,8 @@ def verdict(results):
              "faster": "its 95 % interval lies wholly above 1.0"}
     for kind in ("short", "slight", "faster"):
         for label, said in readings.get(kind, []):
-            text.append(f"On {label} boxbench {said} ({where[kind]}).")
+            text.append(f"On {label} boxbench {said} ({where[kind]})"
+                        + (FLOOR_BEATEN if kind == "faster" else "."))
     few = [r["label"] for r in rows if "interval" not in r["statistics"]["pairs"]]
     if few:
         text.append(f"Too few complete pairs for a ratio: {join(few)}.")
@@ -292,7 +299,8 @@ def summary(results):
         faster = readings.count("faster")
         text.append(f"Beside its floor, boxbench costs nothing measurable on {none} of the {len(readings)} rows "
                     f"with an interval (it includes 1.0) and falls short on {short}"
-                    + (f", runs faster on {faster}." if faster else "."))
+                    + (f", and beats it on {faster}, a fault of {'that floor' if faster == 1 else 'those floors'}."
+                       if faster else "."))
     return " ".join(text)
 
 

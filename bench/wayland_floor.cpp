@@ -3,8 +3,8 @@
 // backend makes each frame and nothing around them (a non-waiting read and
 // dispatch of events; pixman's fill of the clipped box into the one shm
 // buffer that stays attached; attach, damage, commit, flush), timed between
-// the same barriers (a round trip, then a frame callback), and prints its
-// rate on standard output. Run it on the compositor boxbench runs on.
+// the same barriers (a round trip each), and prints its rate on standard
+// output. Run it on the compositor boxbench runs on.
 //
 //   wayland_floor          the floor
 //   wayland_floor paced    the first paced_frames boxes, each commit waiting
@@ -36,7 +36,8 @@ namespace {
 constexpr int width = workload::width;
 constexpr int height = workload::height;
 constexpr std::uint32_t button_face = 0xfff0f0f0u;  // XRGB
-constexpr int timeout_ms = 5000;                    // for every wait
+constexpr int timeout_ms = 5000;                    // for every wait but the next
+constexpr int shown_timeout_ms = 3000;              // for the window to be seen, as boxbench's
 // Paced by a 60 Hz repaint, the whole run would take 14 minutes; a few
 // seconds of it show the rate as well.
 constexpr int paced_frames = 300;
@@ -112,8 +113,8 @@ bool flush(wl_display* display) {
     return true;
 }
 
-bool dispatch_until(wl_display* display, const bool& done) {
-    const std::uint64_t deadline = monotonic_ms() + timeout_ms;
+bool dispatch_until(wl_display* display, const bool& done, int within_ms = timeout_ms) {
+    const std::uint64_t deadline = monotonic_ms() + static_cast<std::uint64_t>(within_ms);
     while (!done) {
         while (wl_display_prepare_read(display) != 0)
             if (wl_display_dispatch_pending(display) < 0) return false;
@@ -132,18 +133,30 @@ bool dispatch_until(wl_display* display, const bool& done) {
     return true;
 }
 
-// A reading taken once the compositor has processed every request (a round
-// trip) and shown the last commit (a frame callback on a commit of one
-// unchanged pixel), as boxbench's readings are.
-std::uint32_t read_ticks(wl_display* display, wl_surface* surface, wl_buffer* buffer) {
-    bool synced = false, shown = false;
-    wl_callback_add_listener(wl_display_sync(display), &callback_listener, &synced);
-    dispatch_until(display, synced);
-    wl_callback_add_listener(wl_surface_frame(surface), &callback_listener, &shown);
+// The window on screen before the first reading, as boxbench's is once it
+// opens: a frame callback on a commit of one unchanged pixel, waited for
+// as long as boxbench waits; a window not shown by then is timed all the
+// same, as boxbench's is.
+bool wait_until_shown(wl_display* display, wl_surface* surface, wl_buffer* buffer) {
+    bool shown = false;
+    wl_callback* callback = wl_surface_frame(surface);
+    wl_callback_add_listener(callback, &callback_listener, &shown);
     wl_surface_attach(surface, buffer, 0, 0);
     wl_surface_damage_buffer(surface, 0, 0, 1, 1);
     wl_surface_commit(surface);
-    dispatch_until(display, shown);
+    // An unanswered callback must not fire into the frames later.
+    if (!dispatch_until(display, shown, shown_timeout_ms)) wl_callback_destroy(callback);
+    return shown;
+}
+
+// A reading taken once the compositor has processed every request, the
+// last commit among them (a round trip), as boxbench's readings are. A
+// frame callback here would put the compositor's next repaint, up to a
+// refresh later, inside the timed span.
+std::uint32_t read_ticks(wl_display* display) {
+    bool synced = false;
+    wl_callback_add_listener(wl_display_sync(display), &callback_listener, &synced);
+    dispatch_until(display, synced);
     return static_cast<std::uint32_t>(monotonic_ms());
 }
 
@@ -248,16 +261,18 @@ int main(int argc, char** argv) {
     wl_surface_damage_buffer(surface, 0, 0, width, height);
     wl_surface_commit(surface);
     attached = true;
+    if (!wait_until_shown(display, surface, buffer))
+        std::fprintf(stderr, "wayland_floor: the window did not reach the screen within %d ms\n", shown_timeout_ms);
 
     // As boxbench before its frames: the requests' messages are carved
     // from the top of the heap, not from what start-up left free.
     fill_heap_holes();
-    const std::uint32_t start = read_ticks(display, surface, buffer);
+    const std::uint32_t start = read_ticks(display);
     if (paced)
         draw_paced_frames(display, surface, buffer, pixels);
     else
         draw_frames(display, surface, buffer, pixels);
-    const std::uint32_t end = read_ticks(display, surface, buffer);
+    const std::uint32_t end = read_ticks(display);
 
     // The run's formula for the floor; the paced frames counted as they are.
     const double frames = paced ? paced_frames : workload::counted_frames;

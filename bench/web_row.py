@@ -2,8 +2,10 @@
 Chromium, headless, with its software canvas.
 
 The floor is bench/web/floor.html, the same frames written by hand in plain
-JavaScript, making exactly the canvas calls boxbench's page makes per frame;
-their ratio shows what WebAssembly and the layer cost. Both pages are opened
+JavaScript from the run's draws made before its first reading, making
+exactly the canvas calls boxbench's page makes per frame; their ratio
+shows what the run in WebAssembly (its generator among it) and the layer
+cost. Both pages are opened
 from disk, as a person opens the single file, each in a tab of its own in a
 1280 x 1024 viewport, and each says its rate itself: boxbench in its result
 box, the floor on the page. The extra case runs boxbench's page in a tab

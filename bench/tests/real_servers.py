@@ -4,7 +4,10 @@ Xwayland GNOME's compositor starts, found by the bench with its authority
 file), and one Wayland row whose first boxbench run has its compositor
 stopped (SIGSTOP) during the frames and then killed, which must be reported
 as failed and left out. Each row leaves one valid record of boxbench's
-runs, and one of its floor's, with every run's rate.
+runs, and one of its floor's, with every run's rate. Beside it, the
+Wayland floor alone on weston, its requests read from libwayland's debug
+log: it waits for the screen once, before its first reading, as boxbench
+does.
 
 Needs the native build (BOXBENCH_BUILD, set by CTest), Xvfb, openbox,
 mutter and weston: python3 -m unittest bench.tests.real_servers
@@ -15,6 +18,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+from bench import servers
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ.get("BOXBENCH_BUILD", "")
@@ -115,6 +120,35 @@ class ReducedRun(unittest.TestCase):
         with open(os.path.join(self.out.name, "results.md")) as f:
             text = f.read()
         self.assertIn("FAILED (" + stopped["failure"], text)
+
+
+@unittest.skipUnless(BUILD, "BOXBENCH_BUILD names no native build")
+class WaylandFloorOnWeston(unittest.TestCase):
+    def test_the_floor_waits_for_the_screen_once_before_its_readings_and_never_in_them(self):
+        # boxbench's readings are a round trip alone: a floor whose readings
+        # waited for a repaint would time the compositor's refresh too.
+        with tempfile.TemporaryDirectory() as workdir:
+            serving = servers.Servers(workdir)
+            try:
+                env = servers.start_weston(serving, os.sched_getaffinity(0))
+                env["WAYLAND_DEBUG"] = "client"
+                floor = subprocess.run([os.path.join(BUILD, "bench", "wayland_floor")], env=env,
+                                       capture_output=True, text=True, timeout=120)
+            finally:
+                serving.stop_all()
+        self.assertEqual(floor.returncode, 0, floor.stderr[-2000:])
+        self.assertGreater(float(floor.stdout), 100)
+        requests = [line for line in floor.stderr.splitlines() if " -> " in line]
+        frames = [i for i, line in enumerate(requests) if ".frame(" in line]
+        commits = [i for i, line in enumerate(requests) if ".commit(" in line]
+        syncs = [i for i, line in enumerate(requests) if "wl_display@1.sync(" in line]
+        # The round trips: the registry's, then the two readings.
+        self.assertEqual(len(syncs), 3, [requests[i] for i in syncs])
+        self.assertEqual(len([i for i in commits if syncs[1] < i < syncs[2]]), 50001)
+        # The one callback rides on the commit that shows the window, before
+        # the first reading.
+        self.assertEqual(len(frames), 1, [requests[i] for i in frames])
+        self.assertLess(frames[0], syncs[1])
 
 
 if __name__ == "__main__":

@@ -23,6 +23,20 @@ class Verdict(unittest.TestCase):
                 self.assertIn(f"In a web browser, canvas 2D in Chromium, boxbench drew them at {rate:,.0f} FPS, "
                               + compared, said)
 
+    def test_a_floor_that_boxbench_beats_is_called_at_fault_and_no_other(self):
+        cases = [([1.026, 1.059], "On Wayland on KDE (kwin) boxbench runs 2.6 to 5.9 % faster than its floor (its 95 % "
+                                  "interval lies wholly above 1.0): a fault of its floor, which is then not the least "
+                                  "client of the same calls, so the ratio there measures the floor, not boxbench."),
+                 ([0.98, 1.01], "boxbench costs nothing measurable on Wayland on KDE (kwin): "),
+                 ([0.95, 0.99], "On Wayland on KDE (kwin) boxbench falls short of its floor by 1.0 to 5.0 % (its 95 % "
+                                "interval lies below 1.0 but reaches above 0.97).")]
+        for interval, sentence in cases:
+            with self.subTest(interval):
+                kde = row("kde", "Wayland on KDE (kwin)", 220000.0)
+                kde["statistics"]["pairs"].update(median=sum(interval) / 2, interval=interval)
+                said = report.verdict({"rows": [kde]})
+                self.assertIn(sentence, said)
+                self.assertEqual("fault" in said, interval[0] > 1.0, said)
 
 
 class ReadmeBlock(unittest.TestCase):
@@ -48,6 +62,18 @@ class ReadmeBlock(unittest.TestCase):
         # The long reading of every row stays in results.md.
         self.assertNotIn("as a share of", prose)
         self.assertLessEqual(prose.count(". "), 3)
+
+    def test_the_readme_counts_the_floors_boxbench_beats_as_their_fault(self):
+        cases = [(([1.02, 1.05], [0.98, 1.01]), ", and beats it on 1, a fault of that floor."),
+                 (([1.02, 1.05], [1.01, 1.03]), ", and beats it on 2, a fault of those floors."),
+                 (([0.97, 0.99], [0.98, 1.01]), "falls short on 1.")]
+        for intervals, ending in cases:
+            with self.subTest(intervals):
+                rows = [row("kde", "Wayland on KDE", 60000.0), row("web", "canvas 2D in Chromium", 150000.0)]
+                for r, interval in zip(rows, intervals):
+                    r["statistics"]["pairs"].update(median=sum(interval) / 2, interval=interval)
+                said = report.summary({"measured": "2026-12-14 19:00 UTC", "minutes": 14.6, "rows": rows})
+                self.assertTrue(said.endswith(ending), said)
 
 
 if __name__ == "__main__":
