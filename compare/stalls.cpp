@@ -27,17 +27,25 @@ std::string stall_of(const ComparedRecord& r) {
 
 }  // namespace
 
-std::string stall_lines(const std::vector<ComparedRecord>& records) {
+std::vector<std::string> longest_stalls(const std::vector<ComparedRecord>& records) {
     const bool any = std::any_of(records.begin(), records.end(), [](const ComparedRecord& r) {
         return std::any_of(r.runs.begin(), r.runs.end(), [](const RecordRun& run) { return run.trace.has_value(); });
     });
-    if (!any) return "";
+    std::vector<std::string> stalls;
+    if (any)
+        for (const ComparedRecord& r : records) stalls.push_back(stall_of(r));
+    return stalls;
+}
+
+std::string stall_lines(const std::vector<ComparedRecord>& records) {
+    const std::vector<std::string> stalls = longest_stalls(records);
+    if (stalls.empty()) return "";
     std::size_t width = 0;
     for (const ComparedRecord& r : records) width = std::max(width, characters(printable(r.file, 60)));
     std::string text = "longest stall (--trace):\n";
-    for (const ComparedRecord& r : records) {
-        const std::string file = printable(r.file, 60);
-        text += "  " + file + std::string(width - characters(file), ' ') + "   " + stall_of(r) + "\n";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string file = printable(records[i].file, 60);
+        text += "  " + file + std::string(width - characters(file), ' ') + "   " + stalls[i] + "\n";
     }
     return text;
 }

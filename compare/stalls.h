@@ -7,7 +7,12 @@
 
 #include "record/record_file.h"
 
-// "longest stall (--trace):" and a line a record, "  FILE  312.4 ms at
-// frame 961, run 2 of 3" or "  FILE  not traced"; empty where no record
-// has a traced run, so a comparison of plain records stays as it was.
+// Each record's longest stall in words, one a record in their order:
+// "312.4 ms at frame 961, run 2 of 3", or "not traced"; none at all where
+// no record has a traced run, so a comparison of plain records stays as
+// it was.
+std::vector<std::string> longest_stalls(const std::vector<ComparedRecord>& records);
+
+// For the terminal: "longest stall (--trace):" and a line a record,
+// "  FILE  312.4 ms at frame 961, run 2 of 3"; empty without a traced run.
 std::string stall_lines(const std::vector<ComparedRecord>& records);

@@ -966,8 +966,8 @@ TEST_F(Compare, AFileThatCannotBeWrittenStillGivesTheTable) {
 }
 
 // Traced runs (--trace) add the longest stall of each record under the
-// table, the run and frame where it began; plain records add nothing, and
-// a trace that is not one is refused by its place.
+// table and on the page, the run and frame where it began; plain records
+// add nothing, and a trace that is not one is refused by its place.
 TEST_F(Compare, TheLongestStallOfEachTracedRecordIsShown) {
     const std::string traced = records().dir + "/traced.json";
     Process run({built_binary("boxbench"), "--window-system", "memory", "--print", "--runs", "3", "--trace", "--json",
@@ -989,7 +989,8 @@ TEST_F(Compare, TheLongestStallOfEachTracedRecordIsShown) {
     char stall[64];
     std::snprintf(stall, sizeof stall, "%.1f ms at frame 961, run 2 of 3", gap);
 
-    const Outcome o = compare({x11.path, stalled});
+    const std::string page = records().dir + "/stalls.html";
+    const Outcome o = compare({"--html", page, x11.path, stalled});
     EXPECT_EQ(o.exit_code, 0) << o.err;
     const std::string lines = "\nlongest stall (--trace):\n  " + x11.path +
                               std::string(stalled.size() > x11.path.size() ? stalled.size() - x11.path.size() : 0, ' ') +
@@ -997,7 +998,15 @@ TEST_F(Compare, TheLongestStallOfEachTracedRecordIsShown) {
                               std::string(x11.path.size() > stalled.size() ? x11.path.size() - stalled.size() : 0, ' ') +
                               "   " + stall + "\n";
     EXPECT_NE(o.out.find(lines), std::string::npos) << o.out;
+    // The page says the same.
+    const auto on_page = [](const std::string& text) { return std::regex_replace(text, std::regex("/"), "&#47;"); };
+    EXPECT_NE(read_file(page).find("<h2>Longest stalls (--trace)</h2>\n<ul>\n<li>" + on_page(x11.path) +
+                                   ": not traced</li>\n<li>" + on_page(stalled) + ": " + stall + "</li>\n</ul>\n"),
+              std::string::npos)
+        << read_file(page);
     EXPECT_EQ(compare({x11.path, wayland.path}).out.find("longest stall"), std::string::npos);
+    ASSERT_EQ(compare({"--html", page, x11.path, wayland.path}).exit_code, 0);
+    EXPECT_EQ(read_file(page).find("Longest stalls"), std::string::npos);
 
     const std::string wrong = copy_of(traced, "wrong-trace.json",
                                       [](Json& record) { record["runs"][0]["trace"]["longest_gap"]["frame"] = 0; });
