@@ -180,7 +180,8 @@ TEST(Watched, WithoutPresentationFeedbackTheRecordSaysSo) {
     ASSERT_TRUE(watched.wait(120s)) << watched.errors();
     ASSERT_EQ(watched.exit_code(), 0) << watched.errors();
     ASSERT_EQ(record_problems(record_path), "");
-    for (const Json& r : read_record(record_path)["runs"]) {
+    const Json record = read_record(record_path);
+    for (const Json& r : record["runs"]) {
         EXPECT_EQ(r["presentation"],
                   Json({{"available", false}, {"note", "this window system does not tell how a drawing was shown"}}));
         EXPECT_FALSE(r.contains("trace")) << r;
