@@ -32,7 +32,6 @@ constexpr std::size_t most_awaited = 1 << 16;
 
 struct Tally {
     std::int64_t asked = 0, presented = 0, discarded = 0;
-    std::int64_t not_asked = 0;  // past most_awaited, none outstanding left to ask with
     std::uint64_t msc_first = 0, msc_last = 0;
     std::int64_t vsync = 0, hw_clock = 0, hw_completion = 0, zero_copy = 0;
     bool all_told = true;  // what dispatch_until waits for
@@ -92,14 +91,13 @@ void listen_to_presentation() { wp_presentation_add_listener(conn.presentation, 
 bool end_presented_drawing() {
     WindowSlot* slot = conn.context;
     if (slot && conn.presentation && connected()) {
+        // A full table (never, with a run's 50,001) asks no more: `asked` says so.
         if (awaited_count < most_awaited) {
             Feedback* feedback = wp_presentation_feedback(conn.presentation, slot->surface);
             wp_presentation_feedback_add_listener(feedback, &feedback_listener, place_data(awaited_count));
             awaited[awaited_count++] = feedback;
             ++tally.asked;
             tally.all_told = false;
-        } else {
-            ++tally.not_asked;
         }
     }
     return end_drawing();
