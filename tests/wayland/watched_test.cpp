@@ -14,6 +14,7 @@
 #include "tests/support/files.h"
 #include "tests/support/hold.h"
 #include "tests/support/records.h"
+#include "tests/support/wayland_relay.h"
 
 namespace {
 
@@ -169,6 +170,30 @@ INSTANTIATE_TEST_SUITE_P(WaylandPresentation, Presentation,
                                            Shown{"Sway", CompositorKind::sway, Told::none_presented},
                                            Shown{"SwayHidden", CompositorKind::sway, Told::hidden}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A compositor without wp_presentation (weston's, its global hidden by a
+// relay between it and the run) is said to offer none, each run alike,
+// and the run is a measurement all the same.
+TEST(WaylandPresentationMissing, TheRecordSaysTheCompositorOffersNone) {
+    CompositorOptions options;
+    options.kind = CompositorKind::weston;
+    Compositor compositor(options);
+    ASSERT_TRUE(compositor.ok()) << compositor.failure();
+    WaylandRelay relay(compositor.client_environment(), "", "", "wp_presentation");
+    ASSERT_TRUE(relay.ok());
+    const std::string record_path = temp_file("record");
+    Process run({built_binary("boxbench"), "--print", "--runs", "2", "--presentation", "--json", record_path},
+                relay.client_environment());
+    ASSERT_TRUE(run.wait(280s)) << "the runs must end by themselves: " << run.errors();
+    ASSERT_EQ(run.exit_code(), 0) << run.output() << run.errors();
+    ASSERT_EQ(record_problems(record_path), "");
+    const Json record = read_record(record_path);
+    std::remove(record_path.c_str());
+    ASSERT_EQ(record["runs"].size(), 2u);
+    for (const Json& r : record["runs"])
+        EXPECT_EQ(r["presentation"], Json({{"available", false}, {"note", "the compositor offers no wp_presentation"}}))
+            << r;
+}
 
 // Where nothing tells how a drawing was shown, the record says so, and a
 // plain run's record has neither field.
