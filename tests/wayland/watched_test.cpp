@@ -1,11 +1,12 @@
-// A watched run on real headless compositors: --trace finds a stall made
-// at a known frame, where it was made, and --presentation counts what the
+// A watched run on real headless compositors and Xvfb: --trace finds a
+// stall made at a known frame, where it was made, and --presentation counts what the
 // compositor told of every commit, on a window in sight and on one nobody
 // looks at; a window system that cannot tell says so. Rows of compositors
 // and of where the stall is made.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "tests/support/hold.h"
 #include "tests/support/records.h"
 #include "tests/support/wayland_relay.h"
+#include "tests/support/xsession.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ constexpr auto stall = 300ms;
 
 struct Stall {
     const char* name;
-    CompositorKind kind;
+    std::optional<CompositorKind> kind;  // none: Xvfb, with openbox
     long write;  // the run's write it is held before
 };
 
@@ -34,22 +36,33 @@ void PrintTo(const Stall& c, std::ostream* os) { *os << c.name; }
 class Trace : public ::testing::TestWithParam<Stall> {};
 
 // The run is held still before a known write (tests/support/hold.h) while
-// its compositor is stopped for 300 ms; then both go on. The record's
-// longest gap is that stall, the step of its progress line, near the
-// write's frame.
-TEST_P(Trace, AStalledCompositorIsTheLongestGapAtItsFrame) {
+// its compositor or X server is stopped for 300 ms; then both go on. The
+// record's longest gap is that stall, the step of its progress line, near
+// the write's frame.
+TEST_P(Trace, AStalledServerIsTheLongestGapAtItsFrame) {
     const Stall& c = GetParam();
-    CompositorOptions options;
-    options.kind = c.kind;
-    Compositor compositor(options);
-    ASSERT_TRUE(compositor.ok()) << compositor.failure();
+    std::optional<Compositor> compositor;
+    std::optional<XSession> x;
+    Environment environment;
+    if (c.kind) {
+        CompositorOptions options;
+        options.kind = *c.kind;
+        compositor.emplace(options);
+        ASSERT_TRUE(compositor->ok()) << compositor->failure();
+        environment = compositor->client_environment();
+    } else {
+        x.emplace();
+        ASSERT_TRUE(x->ok()) << "Xvfb with openbox did not start";
+        environment = on_display(x->name());
+    }
+    const auto pause = [&](bool paused) { compositor ? compositor->pause(paused) : x->pause(paused); };
     const std::string record_path = temp_file("record");
     Process run({built_binary("boxbench"), "--print", "--trace", "--json", record_path},
-                held_at_write(compositor.client_environment(), c.write));
+                held_at_write(environment, c.write));
     ASSERT_TRUE(wait_until_held(run.pid(), 120s)) << "the run never reached its frames: " << run.errors();
-    compositor.pause(true);
+    pause(true);
     std::this_thread::sleep_for(stall);  // the stall itself, not a wait for anything
-    compositor.pause(false);
+    pause(false);
     let_go(run.pid());
     ASSERT_TRUE(run.wait(280s)) << "the run must end by itself: " << run.errors();
     ASSERT_EQ(run.exit_code(), 0) << run.output() << run.errors();
@@ -71,11 +84,12 @@ TEST_P(Trace, AStalledCompositorIsTheLongestGapAtItsFrame) {
     const double gap = trace["longest_gap"]["ms"];
     const long frame = trace["longest_gap"]["frame"];
     EXPECT_GE(gap, 300.0) << trace["longest_gap"];
-    // Each frame is one write or more (a full socket is written again), so
-    // the frame held is before the write's number: by the 40 that open the
-    // window, and by a share for the writes a busy compositor repeats.
+    // A frame is a write or more (a full socket is written again), so the
+    // frame held is before the write's number: by the 40 that open the
+    // window, and by a share for the writes a busy server repeats; on X11
+    // an empty box writes nothing (some 250 of the 50,001).
     EXPECT_GE(frame, c.write - c.write / 20 - 200) << "the stall was made at write " << c.write;
-    EXPECT_LE(frame, c.write) << "the stall was made at write " << c.write;
+    EXPECT_LE(frame, c.write + (c.kind ? 0 : 300)) << "the stall was made at write " << c.write;
     EXPECT_EQ((frame - 1) % 64, 0) << frame;
     // The gap is the step of the progress line where it began.
     const std::size_t at = static_cast<std::size_t>(frame - 1) / 64;
@@ -88,10 +102,11 @@ TEST_P(Trace, AStalledCompositorIsTheLongestGapAtItsFrame) {
     EXPECT_LT(intervals["median_ms"].get<double>(), 100.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(WaylandTrace, Trace,
+INSTANTIATE_TEST_SUITE_P(Watched, Trace,
                          ::testing::Values(Stall{"SwayEarly", CompositorKind::sway, early_in_the_frames},
                                            Stall{"SwayLate", CompositorKind::sway, 40000},
-                                           Stall{"WestonMiddle", CompositorKind::weston, 25000}),
+                                           Stall{"WestonMiddle", CompositorKind::weston, 25000},
+                                           Stall{"XvfbMiddle", std::nullopt, 30000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // What a compositor tells of the commits of a window in sight, or of one
