@@ -7,8 +7,10 @@ from bench import stats
 BEGIN, END = "<!-- bench:begin -->", "<!-- bench:end -->"
 # What each extra case is.
 EXTRAS = {
-    "unflushed": "the floor without the per-frame flush: the server's own limit",
-    "sync": "the floor with one round trip per frame (XSync)",
+    "xlib": "the floor's requests through Xlib (xlib_floor flush): what Xlib costs",
+    "unflushed": "the Xlib client without the per-frame flush: the server's own limit",
+    "sync": "the Xlib client with one round trip per frame (XSync)",
+    # Results from when Xlib's client was the X11 floor.
     "xcb": "the floor's requests through XCB alone, no read unless the server sent something",
     "paced": "the floor's first 300 frames, each commit waiting for its frame callback: the compositor's refresh",
     "hidden": "boxbench's page in a tab behind another one, hidden",

@@ -232,11 +232,14 @@ def keep_record(opts, row, record, result, measured=True, case="program"):
 
 
 def x11_cases(opts, row):
-    floor = os.path.join(opts.build, "bench", "xlib_floor")
+    """The floor is the leanest client of boxbench's frames, XCB's; Xlib's
+    client of the same requests is an extra case, which shows what Xlib
+    costs, with its unflushed and round-trip variants."""
+    xlib = os.path.join(opts.build, "bench", "xlib_floor")
     program = recorded(opts, row)[0]
-    return {"program": program, "floor": [floor, "flush"], "trace": program + ["--trace"],
-            "unflushed": [floor, "none"], "sync": [floor, "sync"],
-            "xcb": [os.path.join(opts.build, "bench", "xcb_floor")]}
+    return {"program": program, "floor": [os.path.join(opts.build, "bench", "xcb_floor")],
+            "xlib": [xlib, "flush"], "unflushed": [xlib, "none"], "sync": [xlib, "sync"],
+            "trace": program + ["--trace"]}
 
 
 def measure_x11(row, opts, env, row_servers):

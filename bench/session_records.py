@@ -19,7 +19,7 @@ import os
 
 # The record holds at most this many runs (docs/record.schema.json).
 MOST_RUNS = 100
-FLOORS = {"x11": "xlib_floor", "wayland": "wayland_floor", "memory": "pixman_limit", "win32": "win32_floor",
+FLOORS = {"x11": "xcb_floor", "wayland": "wayland_floor", "memory": "pixman_limit", "win32": "win32_floor",
           "web": "the floor page"}
 
 

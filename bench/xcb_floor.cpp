@@ -1,14 +1,15 @@
-// An extra case of the X11 rows: the X11 floor's requests made through XCB
-// alone, as lean as a client of them can be. Per frame it looks for an
-// event only in what has already been read, sets the foreground, fills
-// the box (a point for a 1 x 1 box, nothing for an empty one) and flushes:
+// The X11 rows' floor: the least client of boxbench's frames, which make
+// the same requests through XCB alone. Per frame it looks for an event
+// only in what has already been read, sets the foreground, fills the box
+// (a point for a 1 x 1 box, nothing for an empty one) and flushes:
 // xcb_flush writes the frame's two requests in one writev after a poll,
 // and reads from the socket only when that poll says the server has sent
-// something. Xlib's floor (xlib_floor.cpp) makes the same requests on a
-// window made the same way, between the same one-pixel read-back
-// barriers, but reads the socket four times a frame, each read finding
-// nothing. The ratio of the two shows what those reads cost; it informs,
-// and changes neither boxbench nor the floor. Prints its rate.
+// something. Those are boxbench's frames request for request and call for
+// call; its window is made the same way and timed between the same
+// one-pixel read-back barriers. Xlib's client of the same requests
+// (xlib_floor.cpp, an extra case) reads the socket four times a frame,
+// each read finding nothing: its ratio to this floor is what Xlib costs.
+// Prints its rate.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>

@@ -1,10 +1,12 @@
-// The floor boxbench is measured against: a bare Xlib client that draws the
-// run's 50,001 boxes with nothing around the X requests but what any
-// well-behaved client must do each frame (a non-waiting look for one event,
-// the box, the hand-over to the server), timed between the same one-pixel
-// read-back barriers, and prints its rate on standard output.
+// The X11 rows' extra cases: a bare Xlib client of boxbench's frames that
+// draws the run's 50,001 boxes with nothing around the X requests but what
+// any well-behaved client must do each frame (a non-waiting look for one
+// event, the box, the hand-over to the server), timed between the same
+// one-pixel read-back barriers, and prints its rate on standard output.
+// Its ratio to the floor (xcb_floor.cpp, the same requests through XCB)
+// is what Xlib costs.
 //
-//   xlib_floor flush   XFlush after every frame, as boxbench does
+//   xlib_floor flush   XFlush after every frame, as boxbench did through Xlib
 //   xlib_floor none    no per-frame flush: Xlib sends whenever its buffer
 //                      fills, so this is what the server itself can take
 //   xlib_floor sync    XSync after every frame: one round trip per box

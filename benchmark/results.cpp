@@ -84,16 +84,17 @@ std::string record_text(const std::vector<RunResult>& runs, const Summary& summa
                         const Conditions& window_system, const Conditions& machine) {
     Json all_runs = Json::array();
     for (const RunResult& run : runs) all_runs.push_back(run_value(run));
+    Json program = {{"version", program_version},
+                    {"commit", program_commit},
+                    {"build", ws.build.text},
+                    {"has_box", ws.has_box.value},
+                    {"has_screen", ws.has_screen.value},
+                    {"has_window_manager", ws.has_window_manager.value}};
+    if (ws.x11_client) program["x11_client"] = ws.x11_client;
     const Json record = {
         {"format", record_format},
         {"format_version", record_format_version},
-        {"program",
-         {{"version", program_version},
-          {"commit", program_commit},
-          {"build", ws.build.text},
-          {"has_box", ws.has_box.value},
-          {"has_screen", ws.has_screen.value},
-          {"has_window_manager", ws.has_window_manager.value}}},
+        {"program", program},
         {"workload",
          {{"version", workload::version},
           {"boxes", workload::boxes},

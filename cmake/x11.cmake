@@ -1,8 +1,10 @@
-# The X11 backend: Xlib for windows and drawing, XRandR for the primary
-# monitor, Xft for the result box's text.
+# The X11 backend: XCB for the frames, Xlib on the same connection for
+# windows and everything else, XRandR for the primary monitor, Xft for the
+# result box's text.
 find_package(X11 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(XFT REQUIRED IMPORTED_TARGET xft)
+pkg_check_modules(XLIB_XCB REQUIRED IMPORTED_TARGET x11-xcb xcb)
 
 add_library(boxbench_x11 STATIC
   platform/x11/clipboard.cpp
@@ -15,4 +17,5 @@ add_library(boxbench_x11 STATIC
   platform/x11/window.cpp
   platform/x11/window_manager.cpp)
 target_include_directories(boxbench_x11 PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(boxbench_x11 PUBLIC boxbench_core boxbench_linux_machine X11::X11 X11::Xrandr PkgConfig::XFT)
+target_link_libraries(boxbench_x11 PUBLIC boxbench_core boxbench_linux_machine X11::X11 X11::Xrandr PkgConfig::XFT
+                      PkgConfig::XLIB_XCB)

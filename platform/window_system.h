@@ -6,9 +6,9 @@
 //
 // A backend declares its functions with the types named below
 // (`WindowSystem::FillBox fill_box;` in its own namespace) and fills one
-// constant table by member name (`.fill_box = fill_box,`). Every member is
-// of a type with no default, so a table that leaves one out, or fills one
-// with nullptr, does not compile, on g++ and clang alike
+// constant table by member name (`.fill_box = fill_box,`). Every member but
+// x11_client is of a type with no default, so a table that leaves one out,
+// or fills one with nullptr, does not compile, on g++ and clang alike
 // (tests/contract/ builds such tables and expects the build to fail).
 // Nothing here exposes a window-system type: windows are small numbers
 // chosen by the caller, colours are 0x00BBGGRR integers.
@@ -118,6 +118,10 @@ struct WindowSystem {
     Fact has_box;
     Fact has_screen;
     Fact has_window_manager;
+    // The X client library its frames go through, for a record's
+    // "program.x11_client": the one member a table may leave out, since
+    // only a backend that speaks X has one.
+    const char* x11_client = nullptr;
 
     // Starts the services of the window system. Never fails: what is missing is recorded (record_failure) and
     // every later operation still runs, drawing nothing.

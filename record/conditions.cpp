@@ -306,6 +306,10 @@ Described describe_conditions(const Field& top) {
         w.window_system = printable(name, 30);
         w.ran_on = w.column = w.window_system;
     }
+    // The X11 build drew through Xlib before it drew through XCB, at a
+    // lower rate on the same server: such a record is of another program.
+    const auto x11_client = text_or_null(optional_member(program, "x11_client"));
+    if (name == "X11" && !x11_client && !client) w.ran_on += ", Xlib";
     // A bare client's runs the bench recorded beside boxbench's.
     if (client) {
         w.ran_on += " [floor: " + printable(*client, 30) + "]";
@@ -318,6 +322,7 @@ Described describe_conditions(const Field& top) {
         {"version", printable(text_of(member(program, "version")))},
         {"commit", printable(text_of(member(program, "commit")))},
         {"window system", w.window_system},
+        {"X11 client", name != "X11" ? not_applicable : x11_client ? printable(*x11_client, 20) : "Xlib"},
         {"X server", or_not_applicable(w.x_server)},
         {"compositor version", or_not_applicable(w.compositor_version)},
         {"X driver", or_not_applicable(w.driver)},

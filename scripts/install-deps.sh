@@ -48,7 +48,7 @@ set -eu
 
 packages_for() {
     case "$1" in
-        x11) echo cmake make g++ clang pkg-config python3 libx11-dev libxft-dev libxrandr-dev libgtest-dev \
+        x11) echo cmake make g++ clang pkg-config python3 libx11-dev libx11-xcb-dev libxcb1-dev libxft-dev libxrandr-dev libgtest-dev \
                   xvfb xauth openbox xdotool xclip x11-utils x11-xserver-utils fonts-dejavu-core libxtst-dev \
                   xfce4-settings dbus-daemon zlib1g-dev desktop-file-utils strace \
                   nlohmann-json3-dev python3-jsonschema cmark-gfm ;;
@@ -62,7 +62,7 @@ packages_for() {
                       libglib2.0-dev plasma-wayland-protocols ;;
         desktops) echo i3-wm awesome xfwm4 metacity fluxbox hsetroot icewm kwin-x11 kwin-style-breeze dbus \
                        sway xwayland mutter kwin-wayland cage clipman ;;
-        deb) echo build-essential debhelper dpkg-dev fakeroot cmake pkgconf libx11-dev libxrandr-dev libxft-dev \
+        deb) echo build-essential debhelper dpkg-dev fakeroot cmake pkgconf libx11-dev libx11-xcb-dev libxcb1-dev libxrandr-dev libxft-dev \
                   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev libpixman-1-dev libcairo2-dev \
                   zlib1g-dev nlohmann-json3-dev lintian appstream desktop-file-utils man-db groff-base python3 \
                   xvfb xauth openbox xdotool xclip x11-utils ;;

@@ -90,7 +90,7 @@ class ReducedRun(unittest.TestCase):
                     self.assertEqual([r["rate"] for r in recorded["runs"]], [r["rate"] for r in runs])
                     self.assertEqual(recorded["summary"]["runs"], len(runs))
                     self.assertEqual(recorded["program"].get("client"), None if case == "program" else
-                                     {"x11": "xlib_floor", "wayland": "wayland_floor"}[recorded["program"]["build"]])
+                                     {"x11": "xcb_floor", "wayland": "wayland_floor"}[recorded["program"]["build"]])
                     # GNOME's Xwayland (22.1.9 has no XWAYLAND extension) known as
                     # one, run by mutter; Xvfb not.
                     if recorded["program"]["build"] == "x11":

@@ -5,6 +5,7 @@
 // drawing.cpp, ticks.cpp and message_box.cpp.
 #pragma once
 
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 
 #include <cstdint>
@@ -70,7 +71,9 @@ struct Atoms {
 
 struct WindowSlot {
     Window id = None;
-    GC gc = nullptr;
+    // Made and used through XCB alone: Xlib's cache of its values would
+    // not see the frames' changes.
+    xcb_gcontext_t gc = 0;
     bool viewable = false;
     // Viewable at least once: from then on the window takes its frames,
     // also while another window covers it or it is on another desktop.
@@ -78,8 +81,14 @@ struct WindowSlot {
     bool shown = false;
 };
 
+// One connection, two faces: the frames speak XCB, which queues a
+// request as bytes and writes a frame in one call; everything else speaks
+// Xlib over the same socket, which keeps its event queue and its error
+// handler. An event or error XCB has read and Xlib has not taken is
+// dispatch_event's to take (window.cpp).
 struct Connection {
     Display* display = nullptr;
+    xcb_connection_t* xcb = nullptr;  // XGetXCBConnection(display)
     bool lost = false;  // the server went away; Xlib is a no-op from then on
     int screen = 0;
     Window root = None;
@@ -90,9 +99,19 @@ struct Connection {
     Atoms atoms{};
     WindowSlot windows[max_windows];
     const WindowSlot* context = nullptr;  // the window of the open drawing context
+    // A box is queued for the frame's flush; and a flush has written, so
+    // polled the socket and read what the server had sent, since
+    // dispatch_event last looked.
+    bool box_queued = false;
+    bool flush_read = false;
 };
 
 extern Connection conn;
+
+// What the Xlib handlers do, for what arrives through XCB: a protocol
+// error recorded as the run goes on, and the connection marked lost.
+void handle_protocol_error(const xcb_generic_error_t& error);
+void connection_lost();
 
 // True while requests can reach a server.
 inline bool connected() { return conn.display != nullptr && !conn.lost; }

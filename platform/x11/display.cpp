@@ -1,5 +1,6 @@
 // The X connection: opening it, the error handlers that keep the run going,
 // and the end of the run. Every other file reaches the server through `conn`.
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/Xutil.h>
@@ -40,9 +41,7 @@ int on_x_error(Display* display, XErrorEvent* error) {
 // Called when the connection breaks. Returning lets Xlib go on as a no-op
 // instead of exiting; the run then completes without drawing.
 int on_io_error(Display*) {
-    if (!conn.lost) record_failure("connection to the X server lost");
-    record_drawing_stopped("connection to the X server lost");
-    conn.lost = true;
+    connection_lost();
     return 0;
 }
 
@@ -97,6 +96,24 @@ void choose_visual() {
 
 }  // namespace
 
+void handle_protocol_error(const xcb_generic_error_t& error) {
+    XErrorEvent event{};
+    event.type = 0;
+    event.display = conn.display;
+    event.resourceid = error.resource_id;
+    event.serial = error.full_sequence;
+    event.error_code = error.error_code;
+    event.request_code = error.major_code;
+    event.minor_code = static_cast<unsigned char>(error.minor_code);
+    on_x_error(conn.display, &event);
+}
+
+void connection_lost() {
+    if (!conn.lost) record_failure("connection to the X server lost");
+    record_drawing_stopped("connection to the X server lost");
+    conn.lost = true;
+}
+
 PixelFormat pixel_format_of(const Visual* visual) {
     PixelFormat f;
     fill_channel(f.red, visual->red_mask);
@@ -131,6 +148,7 @@ void start_platform() {
         return;
     }
     XSetIOErrorExitHandler(conn.display, on_io_error_exit, nullptr);
+    conn.xcb = XGetXCBConnection(conn.display);
     conn.screen = DefaultScreen(conn.display);
     conn.root = RootWindow(conn.display, conn.screen);
     intern_atoms();
@@ -145,6 +163,7 @@ void end_platform(int exit_code, const char*) {
         // waiting on the server; closing runs Xft's hook, which frees its fonts.
         XCloseDisplay(conn.display);
         conn.display = nullptr;
+        conn.xcb = nullptr;
     }
     std::exit(exit_code);
 }

@@ -6,12 +6,15 @@
 #include "window.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "backend.h"
 #include "monitor.h"
@@ -168,10 +171,10 @@ void open_window(int number, int, int, int width, int height, const char* title,
 
     WindowSlot& slot = conn.windows[number];
     slot.id = window;
-    XGCValues values{};
-    values.foreground = to_pixel(conn.format, 0);
-    values.graphics_exposures = False;
-    slot.gc = XCreateGC(conn.display, window, GCForeground | GCGraphicsExposures, &values);
+    slot.gc = xcb_generate_id(conn.xcb);
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(to_pixel(conn.format, 0)), 0};
+    xcb_create_gc(conn.xcb, slot.gc, static_cast<xcb_drawable_t>(window), XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                  values);
     slot.viewable = false;
 
     XMapWindow(conn.display, window);
@@ -184,10 +187,8 @@ void close_window(int number) {
     WindowSlot& slot = conn.windows[number];
     if (slot.id == None) return;
     if (conn.context == &slot) conn.context = nullptr;
-    // On a lost connection Xlib sends nothing, but the GC's memory is
-    // still ours to free.
-    if (conn.display) XFreeGC(conn.display, slot.gc);
     if (connected()) {
+        xcb_free_gc(conn.xcb, slot.gc);
         XDestroyWindow(conn.display, slot.id);
         XFlush(conn.display);
     }
@@ -204,15 +205,100 @@ __attribute__((noinline)) int handle_next_event() {
     return handle_event(event);
 }
 
+// An event XCB has read and Xlib has not taken, in Xlib's form: the
+// fields handle_event() reads, for the types it reads them of; of the
+// rest, the type. Made by hand rather than by Xlib's converters, which
+// would count the event against sequence numbers Xlib has not yet been
+// told of (the frames' requests) and take it for a lost one.
+XEvent xlib_form(const xcb_generic_event_t* wire) {
+    XEvent event{};
+    event.type = wire->response_type & 0x7f;
+    event.xany.send_event = (wire->response_type & 0x80) != 0;
+    event.xany.display = conn.display;
+    switch (event.type) {
+        case ClientMessage: {
+            const auto* e = reinterpret_cast<const xcb_client_message_event_t*>(wire);
+            event.xclient.window = e->window;
+            event.xclient.message_type = e->type;
+            event.xclient.format = e->format;
+            for (int i = 0; i < 5; ++i) event.xclient.data.l[i] = static_cast<long>(e->data.data32[i]);
+            break;
+        }
+        case Expose:
+            event.xexpose.window = reinterpret_cast<const xcb_expose_event_t*>(wire)->window;
+            break;
+        case VisibilityNotify:
+            event.xvisibility.window = reinterpret_cast<const xcb_visibility_notify_event_t*>(wire)->window;
+            break;
+        case UnmapNotify: {
+            const auto* e = reinterpret_cast<const xcb_unmap_notify_event_t*>(wire);
+            event.xunmap.event = e->event;
+            event.xunmap.window = e->window;
+            break;
+        }
+        case DestroyNotify: {
+            const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(wire);
+            event.xdestroywindow.event = e->event;
+            event.xdestroywindow.window = e->window;
+            break;
+        }
+        case MappingNotify: {
+            const auto* e = reinterpret_cast<const xcb_mapping_notify_event_t*>(wire);
+            event.xmapping.request = e->request;
+            event.xmapping.first_keycode = e->first_keycode;
+            event.xmapping.count = e->count;
+            break;
+        }
+        case KeyPress:
+        case KeyRelease:
+        case ButtonPress:
+        case ButtonRelease:
+        case MotionNotify:
+            event.xany.window = reinterpret_cast<const xcb_key_press_event_t*>(wire)->event;
+            break;
+        default:
+            break;
+    }
+    return event;
+}
+
+// Handles an event or error XCB has read, as its Xlib counterpart is.
+__attribute__((noinline)) int handle_read_event(xcb_generic_event_t* wire) {
+    int code = event_other;
+    if (wire->response_type == 0) {
+        handle_protocol_error(*reinterpret_cast<xcb_generic_error_t*>(wire));
+    } else {
+        XEvent event = xlib_form(wire);
+        code = handle_event(event);
+    }
+    std::free(wire);
+    return code;
+}
+
+// An event from the socket, read only once poll says the server has sent
+// something, so that no read finds nothing; null where none came.
+__attribute__((noinline)) xcb_generic_event_t* read_event() {
+    pollfd fd{xcb_get_file_descriptor(conn.xcb), POLLIN, 0};
+    if (poll(&fd, 1, 0) <= 0) return nullptr;
+    xcb_generic_event_t* wire = xcb_poll_for_event(conn.xcb);
+    if (!wire && xcb_connection_has_error(conn.xcb)) connection_lost();
+    return wire;
+}
+
 }  // namespace
 
 int dispatch_event() {
     int queued;
     if (take_queued_event(queued)) return queued;
-    // QueuedAfterReading takes in what the socket holds without flushing
-    // (end_drawing has flushed) and without blocking.
-    if (!connected() || XEventsQueued(conn.display, QueuedAfterReading) == 0) return event_none;
-    return handle_next_event();
+    if (!connected()) return event_none;
+    // Xlib's queue first, which holds what came before anything XCB has
+    // read since; neither look reads the socket. After a frame that drew,
+    // its flush has polled and read it; otherwise this call looks.
+    if (QLength(conn.display) > 0) return handle_next_event();
+    xcb_generic_event_t* wire = xcb_poll_for_queued_event(conn.xcb);
+    if (!wire && !conn.flush_read) wire = read_event();
+    conn.flush_read = false;
+    return wire ? handle_read_event(wire) : event_none;
 }
 
 }  // namespace x11

@@ -1,5 +1,6 @@
-// The X11 backend's operations as the run calls them: Xlib windows and
-// drawing, XRandR for the primary monitor, Xft for the result box.
+// The X11 backend's operations as the run calls them: frames through XCB,
+// windows through Xlib on the same connection, XRandR for the primary
+// monitor, Xft for the result box.
 #pragma once
 
 #include <string>
@@ -35,6 +36,7 @@ inline constexpr WindowSystem window_system = {
     .has_box = true,
     .has_screen = true,
     .has_window_manager = true,
+    .x11_client = "xcb",
     .start_platform = start_platform,      // display.cpp
     .open_window = open_window,            // window.cpp
     .read_ticks = read_ticks,              // ticks.cpp

@@ -458,6 +458,24 @@ TEST_F(Compare, NamesEachConfigurationAsItsUsersKnowIt) {
     }
 }
 
+// The X11 build says which client library drew; a record from when it
+// drew through Xlib (no such field) is of another program, however alike
+// the rest, and stands apart by its configuration and its condition.
+TEST_F(Compare, RecordsDrawnThroughXlibStandApartFromThoseDrawnThroughXcb) {
+    const Json real = Json::parse(read_file(x11.path));
+    ASSERT_EQ(real["program"].value("x11_client", ""), "xcb") << real["program"];
+    const std::string xlib = copy_of(x11.path, "xlib.json", [](Json& r) { r["program"].erase("x11_client"); });
+    EXPECT_EQ(record_problems(xlib), "") << "records from before the field still validate";
+    const Outcome o = compare({x11.path, xlib});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    const auto xcb_row = row_of(o.out, x11.path), xlib_row = row_of(o.out, xlib);
+    ASSERT_EQ(xcb_row.size(), 6u) << o.out;
+    ASSERT_EQ(xlib_row.size(), 6u) << o.out;
+    EXPECT_EQ(xcb_row[1], "Xvfb " + installed_version("xvfb") + ", Openbox");
+    EXPECT_EQ(xlib_row[1], "Xvfb " + installed_version("xvfb") + ", Openbox, Xlib");
+    EXPECT_NE(o.out.find("\nX11 client: xcb / Xlib\n"), std::string::npos) << o.out;
+}
+
 TEST_F(Compare, RecordsOfWindowSystemsItHasNoWordsForAreComparedByName) {
     Made memory;
     memory.path = records().dir + "/memory.json";

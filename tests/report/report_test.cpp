@@ -632,6 +632,25 @@ TEST_F(Report, TheSummaryAndTheMatrixHoldTheMediansOfEachGroup) {
     EXPECT_EQ(cell(2, 2), "200.0 (0.400) 1 of 3");
 }
 
+// Records of the X11 build from when it drew through Xlib are a
+// configuration of their own, not more records of the one drawn through
+// XCB.
+TEST_F(Report, RecordsDrawnThroughXlibAreAConfigurationOfTheirOwn) {
+    const std::string in = folder("in-clients");
+    copy_of(x11.path, in + "/xcb.json", [](Json&) {});
+    copy_of(x11.path, in + "/xlib.json", [](Json& r) { r["program"].erase("x11_client"); });
+    const std::string page = folder("out-clients") + "/page.html";
+    const Outcome o = report({in, "--html", page});
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    const std::string html = read_file(page);
+    const auto summary = rows_of(html, "<table id=\"summary\">");
+    ASSERT_EQ(summary.size(), 3u) << html;
+    std::string xcb = summary[1][0], xlib = summary[2][0];
+    if (xcb.ends_with(", Xlib")) std::swap(xcb, xlib);
+    EXPECT_TRUE(std::regex_match(xcb, std::regex("Xvfb [0-9.]+, Openbox"))) << xcb;
+    EXPECT_EQ(xlib, xcb + ", Xlib");
+}
+
 // A machine's records of one configuration over days, each of runs within
 // a percent of its median: the step where the rate fell by a fifth is
 // flagged, with compare's ratio and interval; the step to the same rates

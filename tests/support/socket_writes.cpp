@@ -8,13 +8,14 @@
 
 #include "waits.h"
 
-std::vector<std::string> traced_writes(const std::vector<std::string>& argv, const std::string& trace_path) {
+std::vector<std::string> traced_writes(const std::vector<std::string>& argv, const std::string& trace_path,
+                                       const std::string& also) {
     // seccomp-bpf stops the program only at the calls traced, so the rest
     // of each frame runs at full speed; -xx writes every byte as \xNN, -s
     // keeps each buffer whole. -I1: strace writing to a file would ignore
     // SIGINT, and a test that stops it early must be able to.
     std::vector<std::string> command = {"strace", "-f",  "-qq", "--seccomp-bpf", "-I1", "-e", "signal=none",
-                                        "-e",     "trace=write,writev,sendmsg,sendto",
+                                        "-e",     "trace=write,writev,sendmsg,sendto" + (also.empty() ? "" : "," + also),
                                         "-xx",    "-s",  "1048576", "-o", trace_path};
     // LeakSanitizer cannot look at a traced process: a sanitized build's
     // program has its leaks looked for by the tests that do not trace it.
@@ -126,7 +127,8 @@ std::map<int, WrittenStream> written_streams(const std::string& trace, std::stri
     std::map<int, WrittenStream> streams;
     std::map<std::string, Call> unfinished;  // by process id
     std::istringstream lines(trace);
-    for (std::string text; std::getline(lines, text);) {
+    std::size_t number = 0;
+    for (std::string text; std::getline(lines, text); ++number) {
         Line line;
         if (!read_line(text, line)) continue;  // another call, or the program's end
         Call c;
@@ -166,6 +168,7 @@ std::map<int, WrittenStream> written_streams(const std::string& trace, std::stri
         }
         WrittenStream& s = streams[c.fd];
         s.write_starts.push_back(s.bytes.size());
+        s.write_lines.push_back(number);
         s.bytes.append(c.bytes, 0, static_cast<std::size_t>(taken));
     }
     return streams;

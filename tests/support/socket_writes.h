@@ -18,8 +18,10 @@
 // `argv` run under strace, its record going to `trace_path`. strace ends
 // with the program's exit code, or at SIGINT, having written out its
 // record and left the program running untraced; its own complaints go to
-// standard error.
-std::vector<std::string> traced_writes(const std::vector<std::string>& argv, const std::string& trace_path);
+// standard error. `also` names more calls to record, comma-separated
+// ("poll,recvmsg"), for a test to read beside the writes.
+std::vector<std::string> traced_writes(const std::vector<std::string>& argv, const std::string& trace_path,
+                                       const std::string& also = "");
 
 // The process of strace `tracer` that runs the program at `path`, once it
 // does; -1 when none came within `timeout`.
@@ -31,6 +33,8 @@ pid_t traced_program(pid_t tracer, const std::string& path, std::chrono::millise
 struct WrittenStream {
     std::string bytes;
     std::vector<std::size_t> write_starts;
+    // The line of strace's record, counted from 0, that ends each call.
+    std::vector<std::size_t> write_lines;
     // The call that carried byte `offset`, counted from 0.
     std::size_t write_of(std::size_t offset) const;
 };

@@ -284,7 +284,9 @@ TEST_P(BackendChoice, WindowAppearsWhereTheEnvironmentPoints) {
     if (c.named) argv.insert(argv.end(), {"--window-system", c.named});
     Environment environment = compositor ? compositor->client_environment() : Environment{};
     environment.push_back({"DISPLAY", x ? x->name() : compositor ? compositor->x_display() : ""});
-    Process run(argv, environment);
+    // On X11 the run is held in its frames, which may last a tenth of a
+    // second, until its window has been seen.
+    Process run(argv, c.expected == Choice::x11 ? held_at_write(environment, early_in_the_frames) : environment);
 
     // Under Xwayland the X11 backend's windows are sway's too, typed at
     // through the same seat.
@@ -298,9 +300,11 @@ TEST_P(BackendChoice, WindowAppearsWhereTheEnvironmentPoints) {
     }
     if (c.expected == Choice::x11) {
         ASSERT_NE(x->wait_for_window("Vindarel", 20s), static_cast<Window>(None)) << run.errors();
+        ASSERT_TRUE(wait_until_held(run.pid(), 60s)) << "the run never reached its frames";
         if (compositor && !c.weston_shell) {  // (weston has no window list to ask)
             EXPECT_FALSE(compositor->wait_for_window("Vindarel", 0ms));
         }
+        let_go(run.pid());
         const Window box = x->wait_for_window("Benchgmark-Ergebnis", 120s);
         ASSERT_NE(box, static_cast<Window>(None)) << run.errors();
         ASSERT_TRUE(x->wait_for_focus(box, 10s));

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <regex>
 
 #include "tests/support/hold.h"
 #include "tests/support/storm.h"
+#include "tests/support/waits.h"
 #include "tests/support/xsession.h"
 
 namespace {
@@ -170,8 +172,9 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
         }
     }
 
-    const bool held = s.during_frames == DuringFrames::kill_server || s.during_frames == DuringFrames::destroy_window ||
-                      s.during_frames == DuringFrames::move_off_screen;
+    // Whatever looks at the window or acts on it does so with the run held
+    // in its frames, which may last a tenth of a second.
+    const bool held = s.check_window || s.during_frames != DuringFrames::nothing;
     Process run({built_binary("boxbench")}, held ? held_at_write(on_display(display), early_in_the_frames)
                                                  : on_display(display));
 
@@ -197,12 +200,18 @@ TEST_P(Faults, RunCompletesReportsAndExitsZero) {
             XMoveWindow(x->display(), window, 5000, 5000);
             XFlush(x->display());
         }
-        if (held) let_go(run.pid());
+        std::optional<Storm> storm;
         if (s.during_frames == DuringFrames::close_and_input_storm) {
-            Storm storm(display, window);
+            // The run goes on into a storm that is already arriving.
+            storm.emplace(display, window);
+            EXPECT_TRUE(poll_until([&] { return storm->close_requests() > 0 && storm->failure().empty(); }, 30s))
+                << storm->failure();
+        }
+        if (held) let_go(run.pid());
+        if (storm) {
             EXPECT_TRUE(x->wait_for_window_gone("Vindarel", 120s));
-            storm.stop();
-            EXPECT_GT(storm.close_requests(), 0);
+            storm->stop();
+            EXPECT_GT(storm->close_requests(), 0);
         }
     }
 

@@ -8,9 +8,11 @@
 #include <memory>
 
 #include "tests/support/boxes.h"
+#include "tests/support/hold.h"
 #include "tests/support/known_boxes.h"
 #include "tests/support/readback.h"
 #include "tests/support/storm.h"
+#include "tests/support/waits.h"
 #include "tests/support/xsession.h"
 
 namespace {
@@ -33,10 +35,20 @@ TEST_P(Pixels, WindowHoldsExactlyTheRenderedBoxes) {
     options.depth = c.depth;
     XSession x(options);
     ASSERT_TRUE(x.ok());
-    Process probe({built_binary("frame_probe")}, x.name());
+    // Under the storm the probe is held in its frames, which may last a
+    // tenth of a second, until the storm is arriving.
+    Process probe({built_binary("frame_probe")},
+                  c.storm ? held_at_write(on_display(x.name()), early_in_the_frames) : on_display(x.name()));
     const Window window = x.wait_for_window("Vindarel", 10s);
     ASSERT_NE(window, None);
-    std::unique_ptr<Storm> storm = c.storm ? std::make_unique<Storm>(x.name(), window) : nullptr;
+    std::unique_ptr<Storm> storm;
+    if (c.storm) {
+        ASSERT_TRUE(wait_until_held(probe.pid(), 60s)) << "the probe never reached its frames";
+        storm = std::make_unique<Storm>(x.name(), window);
+        EXPECT_TRUE(poll_until([&] { return storm->close_requests() > 0 && storm->failure().empty(); }, 30s))
+            << storm->failure();
+        let_go(probe.pid());
+    }
     const bool drawn = probe.wait_for_output("drawn", 120s);
     if (storm) {
         storm->stop();

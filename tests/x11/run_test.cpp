@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "tests/support/hold.h"
 #include "tests/support/placement.h"
 #include "tests/support/storm.h"
 #include "tests/support/xsession.h"
@@ -48,10 +49,13 @@ bool answers_ping(Display* display, Window window) {
 TEST(Run, WindowThenResultBoxThenExitZero) {
     XSession x;
     ASSERT_TRUE(x.ok());
-    Process run({built_binary("boxbench")}, x.name());
+    // Held in its frames while its window is looked at: they may last a
+    // tenth of a second.
+    Process run({built_binary("boxbench")}, held_at_write(on_display(x.name()), early_in_the_frames));
 
     const Window window = x.wait_for_window("Vindarel", 10s);
     ASSERT_NE(window, None);
+    ASSERT_TRUE(wait_until_held(run.pid(), 60s)) << "the run never reached its frames";
     // Borderless and centred: the client area itself sits at the centred
     // position on the 1280 x 1024 screen, with no frame offset.
     EXPECT_TRUE(centred_run_window(x.geometry(window)));
@@ -62,6 +66,7 @@ TEST(Run, WindowThenResultBoxThenExitZero) {
     // _MOTIF_WM_HINTS: flags = decorations, decorations = none.
     EXPECT_EQ(x.property_string(window, "_MOTIF_WM_HINTS"), "2,0,0,0,0");
     expect_fixed_and_placed(x.display(), window, 1000, 700);
+    let_go(run.pid());
 
     const Window box = x.wait_for_window("Benchgmark-Ergebnis", 120s);
     ASSERT_NE(box, None);
