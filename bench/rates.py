@@ -11,6 +11,8 @@ import math
 import re
 
 FRAMES = 50001
+# The frames a rate counts: every one but the first.
+COUNTED = 50000
 
 # boxbench's result line, in its box, the box's copy or on standard error;
 # the Win32 floor shows the same line.
@@ -62,6 +64,16 @@ def judge(rate, texts, exit_code=0, seen=""):
     return judge_end(rate, exit_code, seen)
 
 
+def record_rate(run):
+    """A record's run's rate: the counted frames over its span's
+    nanoseconds where it has them, which the millisecond ticks of a short
+    run would move in steps; else the rate its result line gave."""
+    ns = run.get("elapsed_ns")
+    if isinstance(ns, int) and not isinstance(ns, bool) and ns > 0:
+        return COUNTED * 1e9 / ns
+    return run["rate"]
+
+
 def judge_record(path, exit_code=0, seen=""):
     """(rate, complete, failure) for one run of boxbench with --json: its
     record (docs/record.schema.json) has the rate of its one run and says
@@ -71,7 +83,7 @@ def judge_record(path, exit_code=0, seen=""):
     try:
         with open(path) as f:
             run = json.load(f)["runs"][0]
-        rate, complete, frame, reason = run["rate"], run["complete"], run["stop_frame"], run["reason"]
+        rate, complete, frame, reason = record_rate(run), run["complete"], run["stop_frame"], run["reason"]
     except (OSError, ValueError, KeyError, IndexError, TypeError) as error:
         return None, False, f"its record could not be read: {error}"
     if not complete:

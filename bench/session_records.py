@@ -9,7 +9,7 @@ conditions of the same session (docs/record.schema.json).
 boxbench writes one record per invocation; the bench runs it once per
 run, interleaved with the floor, so the records are joined here. Their
 summary is worked out again as boxbench works out its own
-(benchmark/summary.cpp): the median of the complete runs and its 95 %
+(record/summary.cpp): the median of the complete runs and its 95 %
 interval from order statistics.
 """
 import copy
@@ -33,7 +33,7 @@ def coverage(n, k):
 
 
 def summary(runs):
-    """The record's summary of `runs`, as benchmark/summary.cpp makes it."""
+    """The record's summary of `runs`, as record/summary.cpp makes it."""
     complete = [r["rate"] for r in runs if r["complete"] and r["rate"] is not None]
     rates = sorted(complete or [r["rate"] for r in runs if r["rate"] is not None])
     n = len(rates)

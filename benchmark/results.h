@@ -13,7 +13,8 @@
 
 #include "platform/outcome.h"
 #include "platform/window_system.h"
-#include "summary.h"
+#include "span.h"
+#include "record/summary.h"
 #include "trace.h"
 
 // One run as the record and --print give it.
@@ -23,13 +24,15 @@ struct RunResult {
     std::string text;  // the result line, as the box shows it
     RunOutcome outcome;
     std::string mark;  // the line after it, empty for a complete run
+    SpanCost cost;
     // What a watched run adds (--trace, --presentation); none without.
     std::optional<RunTrace> trace;
     Conditions presentation;
 };
 
-// The run just over, from its tick readings and the layer's record.
-RunResult finish_run(std::int32_t start_ticks, std::int32_t end_ticks);
+// The run just over, from its tick readings, what its span cost and the
+// layer's record.
+RunResult finish_run(std::int32_t start_ticks, std::int32_t end_ticks, const Span& span);
 
 // Its rates and completeness, for the summary.
 std::vector<RunRate> rates_of(const std::vector<RunResult>& runs);

@@ -24,15 +24,15 @@
 #include "result.h"
 #include "results.h"
 #include "run_state.h"
-#include "summary.h"
+#include "record/summary.h"
 #include "workload/workload.h"
 
 // A tick reading, its barrier noted: the first opens the timed span, the
-// second closes it.
+// second closes it. The same moment in nanoseconds goes into `ns`.
 template <const WindowSystem& ws>
-std::int32_t tick_reading() {
+std::int32_t tick_reading(std::int64_t& ns) {
     std::int32_t ticks = 0;
-    note_tick_reading(ws.read_ticks(ticks));
+    note_tick_reading(ws.read_ticks(ticks, ns));
     return ticks;
 }
 
@@ -66,12 +66,13 @@ Conditions ceiling_on() {
     m.start_platform();
     m.open_window(0, 0, 0, workload::width, workload::height, "", WindowStyle::popup_centred);
     std::int32_t start = 0, end = 0;
+    std::int64_t start_ns = -1, end_ns = -1;
     // Its processor time too: where other work shares the processor the
     // ticks count its waits, and the same machine would seem slower.
     const std::clock_t processor_start = std::clock();
-    m.read_ticks(start);
+    m.read_ticks(start, start_ns);
     draw_workload<m>(workload::boxes);
-    m.read_ticks(end);
+    m.read_ticks(end, end_ns);
     const std::clock_t processor_end = std::clock();
     m.close_window(0);
     const double ms = elapsed_ms(start, end);
@@ -81,8 +82,9 @@ Conditions ceiling_on() {
     const auto rate = [](double spent) {
         return spent > 0 ? Conditions(workload::counted_frames * 1000.0 / spent) : Conditions(nullptr);
     };
+    const bool timed = start_ns >= 0 && end_ns >= start_ns;
     return {{"rate", rate(ms)}, {"elapsed_ms", ms}, {"processor_rate", rate(processor_ms)},
-            {"processor_ms", processor_ms}};
+            {"processor_ms", processor_ms}, {"elapsed_ns", timed ? Conditions(end_ns - start_ns) : Conditions(nullptr)}};
 }
 
 // The machine's ceiling for the record, where this build has a window
@@ -150,14 +152,19 @@ template <const WindowSystem& ws>
         begin_run();
         ws.open_window(0, 0, 0, workload::width, workload::height, "Vindarel", WindowStyle::popup_centred);
 
-        start_ticks = tick_reading<ws>();
+        // Who spent the span's time is read around its readings, outside
+        // the frames.
+        Span span;
+        ws.read_processor_times(span.before);
+        start_ticks = tick_reading<ws>(span.start_ns);
         timed_frames<ws>(options, readings);
-        end_ticks = tick_reading<ws>();
+        end_ticks = tick_reading<ws>(span.end_ns);
+        ws.read_processor_times(span.after);
 
         Conditions presentation = presentation_of<ws>(options);
 
         ws.close_window(0);
-        runs.push_back(finish_run(start_ticks, end_ticks));
+        runs.push_back(finish_run(start_ticks, end_ticks, span));
         if (options.trace) runs.back().trace = trace_of(readings);
         runs.back().presentation = std::move(presentation);
         if (options.print) print_run(runs.back());

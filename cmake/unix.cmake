@@ -3,8 +3,10 @@
 # wayland::window_system, memory::window_system); platform/window_systems.cpp
 # chooses one at start.
 # The machine's side of a record, the same under both, and a program's
-# version from the Debian package that holds it.
+# version from the Debian package that holds it; processor time, its own
+# and its server's, from the kernel's accounting.
 add_library(boxbench_linux_machine STATIC platform/shared/linux_machine.cpp platform/shared/debian_package.cpp
+  platform/shared/processor_time.cpp
   platform/shared/heap.cpp)
 target_link_libraries(boxbench_linux_machine PUBLIC boxbench_core)
 include(cmake/x11.cmake)
@@ -13,15 +15,17 @@ include(cmake/memory.cmake)
 set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11 boxbench_memory)
 # Reading records, for compare, report and the bench alike (record/): a
 # record's file read with bounds, each field checked, its conditions in
-# words, its soundness and the bootstrap of two records' ratio.
+# words, its soundness, the bootstrap of two records' ratio and who spent
+# its time.
 add_library(boxbench_reading STATIC record/bootstrap.cpp record/conditions.cpp record/fields.cpp
-  record/read.cpp record/record_file.cpp record/run_trace.cpp record/soundness.cpp)
+  record/read.cpp record/record_file.cpp record/run_trace.cpp record/soundness.cpp
+  record/spent.cpp)
 target_link_libraries(boxbench_reading PUBLIC boxbench_record boxbench_json)
 # boxbench compare: records side by side (compare/), a command of the
 # Linux program. It reads records through record/ and writes its page with
 # the record's whole-file writer; it depends on nothing of the run.
 add_library(boxbench_compare STATIC compare/compare.cpp compare/page.cpp compare/table.cpp compare/verdict.cpp
-  compare/export.cpp compare/stalls.cpp)
+  compare/export.cpp compare/processor_time.cpp compare/stalls.cpp)
 target_link_libraries(boxbench_compare PUBLIC boxbench_reading boxbench_record boxbench_command)
 # boxbench report: a page made from a folder of records (report/), a
 # command of the Linux program beside compare, reading records as it does
@@ -33,7 +37,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/report/page_script.h
   DEPENDS ${CMAKE_SOURCE_DIR}/report/page.js ${CMAKE_SOURCE_DIR}/cmake/embed-script.cmake)
 find_package(Threads REQUIRED)
 add_library(boxbench_report STATIC report/entry.cpp report/inputs.cpp report/machines.cpp report/page.cpp
-  report/pictures.cpp report/pts_result.cpp report/report.cpp report/table.cpp report/views.cpp
+  report/pictures.cpp report/processor_time.cpp report/pts_result.cpp report/report.cpp report/table.cpp
+  report/views.cpp
   ${CMAKE_BINARY_DIR}/report/page_script.h)
 target_include_directories(boxbench_report PRIVATE ${CMAKE_BINARY_DIR})
 target_link_libraries(boxbench_report PUBLIC boxbench_reading boxbench_record boxbench_command Threads::Threads)

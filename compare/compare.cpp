@@ -15,6 +15,7 @@
 #include "command/options.h"
 #include "export.h"
 #include "page.h"
+#include "processor_time.h"
 #include "record/read.h"
 #include "record/text.h"
 #include "record/whole_file.h"
@@ -143,6 +144,7 @@ int compare_records(int argc, char** argv) {
     std::string text = table_text(rows) + "\n";
     if (differing.empty()) text += "conditions: the same in every record\n";
     for (const std::string& line : differing) text += line + "\n";
+    text += spent_lines(records);
     const std::string stalls = stall_lines(records);
     if (!stalls.empty()) text += "\n" + stalls;
     std::optional<Verdict> judged;

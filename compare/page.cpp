@@ -3,6 +3,7 @@
 // dots (hollow: not complete), its median as a bar and the median's 95 %
 // interval as a band behind them.
 #include "page.h"
+#include "processor_time.h"
 
 #include <algorithm>
 #include <cmath>
@@ -165,6 +166,7 @@ std::string page_html(const std::vector<ComparedRecord>& records, const std::vec
         for (const std::string& line : differing) html += "<li>" + html_escaped(line) + "</li>\n";
         html += "</ul>\n";
     }
+    html += spent_html(records);
     const std::vector<std::string> stalls = longest_stalls(records);
     if (!stalls.empty()) {
         html += "<h2>Longest stalls (--trace)</h2>\n<ul>\n";

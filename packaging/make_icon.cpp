@@ -45,7 +45,8 @@ void no_context(int) {}
 bool handed_over() { return true; }
 void nothing() {}
 void no_window(int, int, int, int, int, const char*, WindowStyle) {}
-bool no_ticks(std::int32_t&) { return false; }
+bool no_ticks(std::int32_t&, std::int64_t&) { return false; }
+void no_times(ProcessorTimes&) {}
 bool no_box(const char*, const char*) { return false; }
 void no_conditions(Conditions&, Conditions&) {}
 void no_presentation(Conditions&) {}
@@ -61,6 +62,7 @@ constexpr WindowSystem recorder = {
     .start_platform = nothing,
     .open_window = no_window,
     .read_ticks = no_ticks,
+    .read_processor_times = no_times,
     .dispatch_event = no_event,
     .begin_drawing = no_context,
     .fill_box = record_box,

@@ -36,6 +36,13 @@ enum EventCode : int {
 // Windows are numbered 0 to max_windows - 1.
 constexpr int max_windows = 8;
 
+// Processor time spent so far, in nanoseconds, -1 where unknown: the
+// client's (this process) and its server's (read_processor_times below).
+struct ProcessorTimes {
+    std::int64_t client_ns = -1;
+    std::int64_t server_ns = -1;
+};
+
 // What a record says about where it was measured (read_conditions below,
 // docs/record.schema.json).
 using Conditions = nlohmann::ordered_json;
@@ -135,9 +142,16 @@ struct WindowSystem {
 
     // The barrier, then the clock: every drawing request made so far is finished, by a wait that is bounded
     // and depends on nothing the screen shows; then milliseconds from a monotonic counter wrapping at 2^32 go
-    // into `ticks`. False when the barrier did not complete.
-    using ReadTicks = bool(std::int32_t& ticks);
+    // into `ticks`, and the same moment in nanoseconds of a monotonic clock, as finely as the system gives
+    // it, into `ns` (-1 where there is none). False when the barrier did not complete.
+    using ReadTicks = bool(std::int32_t& ticks, std::int64_t& ns);
     Operation<ReadTicks> read_ticks;
+
+    // The processor time, in nanoseconds, this process and the server at the other end of its connection
+    // have spent so far, from the kernel's accounting: 0 for a server where there is none, -1 for what cannot
+    // be known (a server on another machine or not readable). Read outside the frames only, never waits.
+    using ReadProcessorTimes = void(ProcessorTimes& times);
+    Operation<ReadProcessorTimes> read_processor_times;
 
     // Handles at most one pending event, the layer's queue (event_queue.h) first, and never waits; a close
     // request becomes event_close and never ends the run.

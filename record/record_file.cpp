@@ -8,6 +8,7 @@
 #include "record/read.h"
 #include "record/text.h"
 #include "soundness.h"
+#include "summary.h"
 
 namespace {
 
@@ -20,6 +21,14 @@ std::optional<double> positive_rate(const Field& field) {
     return rate;
 }
 
+// A count of nanoseconds where the record has one.
+std::optional<long long> nanoseconds(const Field& run, const char* key) {
+    const Field field = optional_member(run, key);
+    const std::optional<long long> ns = integer_or_null(field);
+    if (ns && *ns < 0) throw NotARecord("at " + field.place + ": nanoseconds expected, found " + shown(field.value));
+    return ns;
+}
+
 void read_runs(const Field& top, ComparedRecord& record) {
     const Field runs = member(top, "runs");
     const Json& all = array_of(runs);
@@ -27,10 +36,30 @@ void read_runs(const Field& top, ComparedRecord& record) {
         throw NotARecord("at /runs: 1 to 100 runs expected, found " + std::to_string(all.size()));
     for (std::size_t i = 0; i < all.size(); ++i) {
         const Field run{all[i], "/runs/" + std::to_string(i)};
-        record.runs.push_back(
-            {positive_rate(member(run, "rate")), boolean_of(member(run, "complete")), run_trace(run)});
-        record.complete_runs += record.runs.back().complete;
+        RecordRun read{positive_rate(member(run, "rate")), boolean_of(member(run, "complete")),
+                       nanoseconds(run, "elapsed_ns"), nanoseconds(run, "client_processor_ns"),
+                       nanoseconds(run, "server_processor_ns"), run_trace(run)};
+        // The millisecond ticks move the rate of a short run in steps: the
+        // nanoseconds of the same span do not.
+        if (read.elapsed_ns && *read.elapsed_ns > 0)
+            read.rate = record.counted_frames * 1e9 / static_cast<double>(*read.elapsed_ns);
+        record.runs.push_back(read);
+        record.complete_runs += read.complete;
     }
+}
+
+// The median and its interval again, from rates that came from nanoseconds.
+void summarize_again(ComparedRecord& record) {
+    std::vector<RunRate> rates;
+    for (const RecordRun& run : record.runs) {
+        if (!run.rate) return;  // a run with no time: the record's own summary stands
+        rates.push_back({*run.rate, run.complete});
+    }
+    const Summary summary = summarize(rates);
+    record.median = summary.median;
+    record.interval = std::nullopt;
+    if (summary.interval) record.interval = ComparedRecord::Interval{summary.interval->low, summary.interval->high};
+    record.interval_note = summary.interval_note;
 }
 
 void read_summary(const Field& top, ComparedRecord& record) {
@@ -63,8 +92,17 @@ ComparedRecord compared_record(const Json& json, const std::string& path) {
     if (workload < 1 || workload > 1000000)
         throw NotARecord("at /workload/version: " + std::to_string(workload) + " is no workload version");
     record.workload_version = static_cast<int>(workload);
+    const long long counted = integer_of(member(member(top, "workload"), "counted"));
+    if (counted < 1 || counted > 1000000000)
+        throw NotARecord("at /workload/counted: " + std::to_string(counted) + " is no count of frames");
+    record.counted_frames = static_cast<int>(counted);
     read_runs(top, record);
     read_summary(top, record);
+    for (const RecordRun& run : record.runs)
+        if (run.elapsed_ns && *run.elapsed_ns > 0) {
+            summarize_again(record);
+            break;
+        }
     Described described = describe_conditions(top);
     record.ran_on = described.ran_on;
     record.column = described.column;

@@ -11,16 +11,25 @@
 #include "run_trace.h"
 
 struct RecordRun {
-    std::optional<double> rate;  // none where no time elapsed
+    // From the span's nanoseconds where the record has them, else as the
+    // result line gave it; none where no time elapsed.
+    std::optional<double> rate;
     bool complete;
+    // What the span took, where the record says (newer records):
+    // nanoseconds elapsed, and the processor time of the program and of
+    // its server.
+    std::optional<long long> elapsed_ns, client_processor_ns, server_processor_ns;
     std::optional<RecordTrace> trace;  // where it was traced (--trace)
 };
 
 struct ComparedRecord {
     std::string file;  // as the command line named it
     int workload_version = 0;
+    int counted_frames = 0;
     std::vector<RecordRun> runs;
     int complete_runs = 0;
+    // Of the runs' rates as above: from the nanoseconds, where the record
+    // has them, else the record's own summary of the ticks' rates.
     std::optional<double> median;
     struct Interval {
         double low, high;

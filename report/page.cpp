@@ -15,6 +15,7 @@
 #include "record/text.h"
 #include "report/page_script.h"
 #include "pictures.h"
+#include "processor_time.h"
 #include "table.h"
 #include "views.h"
 
@@ -353,7 +354,8 @@ std::string report_page(const PageInputs& in) {
             ", measured from " + escaped(earliest) + " to " + escaped(latest) + ".</p>\n";
     html +=
         "<p><a href=\"#pictures\">Pictures</a> · <a href=\"#by-configuration\">By configuration</a> · "
-        "<a href=\"#records-view\">Records</a> · <a href=\"#matrix-view\">Machines and window systems</a> · "
+        "<a href=\"#records-view\">Records</a> · <a href=\"#spent-view\">Who spent the time</a> · "
+        "<a href=\"#matrix-view\">Machines and window systems</a> · "
         "<a href=\"#history\">History</a></p>\n";
     const Matrix matrix = machine_matrix(records);
     html += "<section id=\"pictures\">\n<h2>Each configuration on each machine</h2>\n"
@@ -401,6 +403,12 @@ std::string report_page(const PageInputs& in) {
         "its runs; picking two rows or more sets them side by side as boxbench compare does. The share is the "
         "median over its machine's ceiling: the same boxes filled into memory on that machine.</p>\n" +
         std::string(folded ? "</details>\n" : "") + "</section>\n";
+    html += "<section id=\"spent-view\">\n<h2>Who spent the time</h2>\n" + spent_table(records, most_rows_unfolded) +
+            "<p class=\"legend\">Per frame, the median over a record's complete runs: the time its timed span "
+            "lasted, the processor time boxbench itself (the client) and the process at the other end of its "
+            "connection (the server: the X server, Xwayland, the compositor) spent over it, each with its share of "
+            "the span. The busier side set the pace where it was busy for half the span or more; unknown where "
+            "one side's time is (a server on another machine, the browser, Windows).</p>\n</section>\n";
     html += "<section id=\"matrix-view\">\n<h2>Machines and window systems</h2>\n" + matrix_table(matrix) +
             "<p class=\"legend\">The median of the records' medians of each machine on each window system, and in "
             "brackets its ratio to the column chosen above the heat map (at first the first) on the same "

@@ -19,7 +19,7 @@ import sys
 import tempfile
 import unittest
 
-from bench import servers
+from bench import rates, servers
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILD = os.environ.get("BOXBENCH_BUILD", "")
@@ -86,8 +86,9 @@ class ReducedRun(unittest.TestCase):
                     with open(path) as f:
                         recorded = json.load(f)
                     runs = [r for r in row["runs"] if r["case"] == case]
-                    # Every run of the case, in the order run, with its rate.
-                    self.assertEqual([r["rate"] for r in recorded["runs"]], [r["rate"] for r in runs])
+                    # Every run of the case, in the order run, with its rate
+                    # (the program's from its nanoseconds).
+                    self.assertEqual([rates.record_rate(r) for r in recorded["runs"]], [r["rate"] for r in runs])
                     self.assertEqual(recorded["summary"]["runs"], len(runs))
                     self.assertEqual(recorded["program"].get("client"), None if case == "program" else
                                      {"x11": "xcb_floor", "wayland": "wayland_floor"}[recorded["program"]["build"]])

@@ -145,8 +145,12 @@ class Record(unittest.TestCase):
         with open(RECORD) as f:
             complete = json.load(f)
         rate = complete["runs"][0]["rate"]
+        # 0.1 s by the nanoseconds, whatever the ticks say.
+        timed = copy.deepcopy(complete)
+        timed["runs"][0]["elapsed_ns"] = 100000000
         stopped = "drawing stopped at frame 31337 of 50001: connection to the compositor lost"
         cases = [("complete", complete, 0, "", (rate, True, "")),
+                 ("complete, with its nanoseconds", timed, 0, "", (500000.0, True, "")),
                  ("stopped, exit status 3", stopped_record(), 3, "", (rate, False, stopped)),
                  ("complete, but the server went first", complete, 0, "the server ended before the run did",
                   (rate, False, "the server ended before the run did")),

@@ -22,6 +22,7 @@ Probed probe(std::string& why);
 WindowSystem::StartPlatform start_platform;
 WindowSystem::OpenWindow open_window;
 WindowSystem::ReadTicks read_ticks;
+WindowSystem::ReadProcessorTimes read_processor_times;
 WindowSystem::DispatchEvent dispatch_event;
 WindowSystem::BeginDrawing begin_drawing;
 WindowSystem::FillBox fill_box;
@@ -40,6 +41,7 @@ inline constexpr WindowSystem window_system = {
     .start_platform = start_platform,     // process.cpp
     .open_window = open_window,           // window.cpp
     .read_ticks = read_ticks,             // ticks.cpp
+    .read_processor_times = read_processor_times, // ticks.cpp
     .dispatch_event = dispatch_event,     // window.cpp
     .begin_drawing = begin_drawing,       // drawing.cpp
     .fill_box = fill_box,                 // drawing.cpp

@@ -1,6 +1,7 @@
 // The tick counter, and the barrier that makes a reading mean "all drawing
 // so far is done".
 #include "backend.h"
+#include "platform/shared/processor_time.h"
 
 namespace wayland {
 
@@ -53,10 +54,17 @@ bool wait_until_shown(WindowSlot& slot, int timeout_ms) {
     return shown;
 }
 
-bool read_ticks(std::int32_t& ticks) {
+bool read_ticks(std::int32_t& ticks, std::int64_t& ns) {
     const bool finished = finish_drawing();
-    ticks = static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonic_ms()));
+    read_monotonic(ticks, ns);
     return finished;
+}
+
+// The server is the compositor on the other end of the socket, every
+// thread of it.
+void read_processor_times(ProcessorTimes& times) {
+    times.client_ns = own_processor_ns();
+    times.server_ns = connected() ? process_processor_ns(peer_process(wl_display_get_fd(conn.display))) : -1;
 }
 
 }  // namespace wayland

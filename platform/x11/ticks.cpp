@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include "backend.h"
+#include "platform/shared/processor_time.h"
 
 namespace x11 {
 
@@ -36,10 +37,18 @@ bool finish_drawing() {
 
 }  // namespace
 
-bool read_ticks(std::int32_t& ticks) {
+bool read_ticks(std::int32_t& ticks, std::int64_t& ns) {
     const bool finished = finish_drawing();
-    ticks = static_cast<std::int32_t>(static_cast<std::uint32_t>(monotonic_ms()));
+    read_monotonic(ticks, ns);
     return finished;
+}
+
+// The server is whoever answers the display's socket: Xvfb, Xorg, Xwayland
+// (not the compositor behind it), or a proxy where one stands between
+// (ssh's X forwarding, over TCP: unknown).
+void read_processor_times(ProcessorTimes& times) {
+    times.client_ns = own_processor_ns();
+    times.server_ns = connected() ? process_processor_ns(peer_process(ConnectionNumber(conn.display))) : -1;
 }
 
 }  // namespace x11

@@ -28,10 +28,8 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-// A real record (tests/support/records.h) and its median as it holds it.
-struct Made : RealRecord {
-    double median = 0;
-};
+// A real record (tests/support/records.h).
+using Made = RealRecord;
 
 // The records every case compares, in a folder of their own.
 struct Records {
@@ -47,9 +45,7 @@ struct Records {
 
 // made.runs runs with --print and --json to `made.path`, in `environment`.
 std::string record_runs(const Environment& environment, Made& made) {
-    if (std::string problems = record_real_runs(environment, made); !problems.empty()) return problems;
-    made.median = Json::parse(read_file(made.path))["summary"]["median"].get<double>();
-    return "";
+    return record_real_runs(environment, made);
 }
 
 Records make_records() {
@@ -133,10 +129,14 @@ std::string copy_of(const std::string& path, const std::string& name, const std:
     return copy;
 }
 
-// A copy of the record at `path` with every rate `factor` times its own.
+// A copy of the record at `path` with every rate `factor` times its own,
+// the one from its ticks and the one from its nanoseconds.
 std::string at_factor(const std::string& path, const std::string& name, double factor) {
     return copy_of(path, name, [&](Json& record) {
-        for (Json& run : record["runs"]) run["rate"] = run["rate"].get<double>() * factor;
+        for (Json& run : record["runs"]) {
+            run["rate"] = run["rate"].get<double>() * factor;
+            if (run.contains("elapsed_ns")) run["elapsed_ns"] = std::llround(run["elapsed_ns"].get<double>() / factor);
+        }
         Json& summary = record["summary"];
         for (const char* rate : {"median", "lowest", "highest"}) summary[rate] = summary[rate].get<double>() * factor;
         if (summary["interval"].is_object())
@@ -157,7 +157,7 @@ std::string with_runs(const std::string& path, const std::string& name, const st
         std::vector<double> complete;
         for (std::size_t i = 0; i < rates.size(); ++i) {
             Json r = run;
-            r["rate"] = rates[i];
+            set_run_rate(r, rates[i]);
             if (i + incomplete >= rates.size()) {
                 r["complete"] = false;
                 r["frames_drawn"] = 20000;
@@ -234,17 +234,17 @@ TEST_F(Compare, PutsAnX11AndAWaylandRecordSideBySide) {
     // The servers' versions as Debian's packages give them.
     EXPECT_EQ(first[1], "Xvfb " + installed_version("xvfb") + ", Openbox");
     EXPECT_EQ(second[1], "Wayland on sway " + installed_version("sway"));
-    EXPECT_EQ(first[2], x11.printed_median);
-    EXPECT_EQ(second[2], wayland.printed_median);
-    ASSERT_NE(x11.printed_interval, "");
-    EXPECT_EQ(first[3], x11.printed_interval);
+    EXPECT_EQ(first[2], x11.median);
+    EXPECT_EQ(second[2], wayland.median);
+    ASSERT_NE(x11.interval, "");
+    EXPECT_EQ(first[3], x11.interval);
     EXPECT_EQ(second[3], "none: it takes 6 complete runs or more");
     EXPECT_EQ(first[4], "8 of 8");
     EXPECT_EQ(second[4], "3 of 3");
     EXPECT_EQ(first[5], "1.000");
     Ratio ratio;
     ASSERT_TRUE(ratio_of(second[5], ratio)) << second[5];
-    EXPECT_NEAR(ratio.value, wayland.median / x11.median, 0.0006);
+    EXPECT_NEAR(ratio.value, std::stod(wayland.median) / std::stod(x11.median), 0.0006);
     EXPECT_LT(ratio.low, ratio.high);
     EXPECT_NE(o.out.find("\nwindow system: X11 on Xvfb / Wayland on sway\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\nwindow manager: Openbox / sway (the compositor)\n"), std::string::npos) << o.out;
@@ -324,6 +324,86 @@ TEST_F(Compare, ARecordAKnownFactorFasterHasThatRatioInsideItsInterval) {
     }
 }
 
+// What compare says of who spent `file`'s time, after the file and its
+// padding; empty where it says nothing.
+std::string spent_line(const std::string& out, const std::string& file) {
+    const std::size_t section = out.find("\nprocessor time a frame, the median of the runs:\n");
+    if (section == std::string::npos) return "";
+    const std::size_t at = out.find("\n" + file + "   ", section);
+    if (at == std::string::npos) return "";
+    const std::size_t text = out.find_first_not_of(' ', at + 1 + file.size());
+    return out.substr(text, out.find('\n', text) - text);
+}
+
+// The same record as one from before the nanoseconds (none in its runs),
+// and a copy whose every run's nanoseconds say twice the rate its ticks
+// say: the old record is compared by its ticks, the new by its
+// nanoseconds.
+TEST_F(Compare, TakesTheRatesFromTheNanosecondsWhereARecordHasThemAndFromTheTicksWhereNot) {
+    const std::string old = copy_of(x11.path, "before-ns.json", [](Json& record) {
+        for (Json& run : record["runs"])
+            for (const char* field : {"elapsed_ns", "client_processor_ns", "server_processor_ns"}) run.erase(field);
+    });
+    const std::string twice = copy_of(x11.path, "ns-twice.json", [](Json& record) {
+        for (Json& run : record["runs"])
+            run["elapsed_ns"] = std::llround(50000 * 1e9 / (2 * run["rate"].get<double>()));
+    });
+    ASSERT_EQ(record_problems(old), "");
+    ASSERT_EQ(record_problems(twice), "");
+    const Outcome o = compare({old, twice});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    const std::vector<std::string> first = row_of(o.out, old), second = row_of(o.out, twice);
+    ASSERT_EQ(first.size(), 6u) << o.out;
+    ASSERT_EQ(second.size(), 6u) << o.out;
+    EXPECT_EQ(first[2], x11.printed_median);
+    EXPECT_EQ(first[3], x11.printed_interval);
+    EXPECT_EQ(second[5].substr(0, second[5].find(' ')), "2.000") << second[5];
+    EXPECT_EQ(spent_line(o.out, old), "not recorded (a record before it)") << o.out;
+}
+
+// Who spent the time, per frame, from made-up spans of 0.1 s (2 µs a
+// frame): the busier side sets the pace where it was busy for half the
+// span or more.
+TEST_F(Compare, SaysPerFrameWhoSpentTheTimeAndWhichSideSetThePace) {
+    struct Spent {
+        const char* file;
+        Json client_ns, server_ns;
+        const char* line;
+    };
+    const Spent cases[] = {
+        {"server.json", 50000000, 90000000,
+         "2.00 µs elapsed, client 1.00 µs (50 %), server 1.80 µs (90 %): the server set the pace"},
+        {"client.json", 95000000, 40000000,
+         "2.00 µs elapsed, client 1.90 µs (95 %), server 0.80 µs (40 %): the client set the pace"},
+        {"waiting.json", 30000000, 20000000,
+         "2.00 µs elapsed, client 0.60 µs (30 %), server 0.40 µs (20 %): neither side was busy for half the span: "
+         "the time went to waiting"},
+        {"unknown.json", 95000000, nullptr,
+         "2.00 µs elapsed, client 1.90 µs (95 %), server unknown: who set the pace is unknown"},
+    };
+    std::vector<std::string> files;
+    for (const Spent& s : cases)
+        files.push_back(copy_of(x11.path, s.file, [&](Json& record) {
+            for (Json& run : record["runs"]) {
+                run["elapsed_ns"] = 100000000;
+                run["client_processor_ns"] = s.client_ns;
+                run["server_processor_ns"] = s.server_ns;
+            }
+        }));
+    const std::string page = records().dir + "/spent.html";
+    std::vector<std::string> arguments = {"--html", page};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const Outcome o = compare(arguments);
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    const std::string html = read_file(page);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(spent_line(o.out, files[i]), cases[i].line) << o.out;
+        // The page escapes the file's slashes as it does every text.
+        const std::string file = std::regex_replace(files[i], std::regex("/"), "&#47;");
+        EXPECT_NE(html.find("<li>" + file + ": " + cases[i].line + "</li>"), std::string::npos) << html;
+    }
+}
+
 // Which ratios the interval keeps, shown where the resampled ratios take
 // few values. The first record's 17 runs are at one rate: each resample of
 // it has that median. The other's are 5 at half that rate, 7 at it and 5
@@ -344,7 +424,7 @@ TEST_F(Compare, TheRatiosIntervalHoldsTheMiddle95PercentOfTheResampledRatios) {
             record["runs"] = Json::array();
             for (double rate : rates) {
                 record["runs"].push_back(run);
-                record["runs"].back()["rate"] = rate;
+                set_run_rate(record["runs"].back(), rate);
             }
             Json& summary = record["summary"];
             summary["runs"] = rates.size();
@@ -493,7 +573,7 @@ TEST_F(Compare, RecordsOfWindowSystemsItHasNoWordsForAreComparedByName) {
     ASSERT_EQ(second.size(), 6u) << o.out;
     ASSERT_EQ(third.size(), 6u) << o.out;
     EXPECT_EQ(second[1], "in memory (pixman " + installed_version("libpixman-1-0") + ")");
-    EXPECT_EQ(second[2], memory.printed_median);
+    EXPECT_EQ(second[2], memory.median);
     EXPECT_EQ(third[1], "Quartz");
     EXPECT_NE(o.out.find("\nwindow system: X11 on Xvfb / in memory / Quartz\n"), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("\nwindow manager: Openbox / - / -\n"), std::string::npos) << o.out;
@@ -512,7 +592,7 @@ TEST_F(Compare, ThePageHoldsTheComparisonEscapedAndLoadsNothing) {
     ASSERT_NE(html, "");
     const std::vector<std::string> second = row_of(o.out, wayland.path);
     ASSERT_EQ(second.size(), 6u) << o.out;
-    for (const std::string& number : {x11.printed_median, wayland.printed_median, second[5].substr(0, 5)})
+    for (const std::string& number : {x11.median, wayland.median, second[5].substr(0, 5)})
         EXPECT_NE(html.find(">" + number), std::string::npos) << number << " is not on the page";
     EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;&#47;script&gt;"), std::string::npos);
     EXPECT_EQ(html.find("<script"), std::string::npos);
@@ -924,8 +1004,8 @@ TEST_F(Compare, TheExportsHoldTheTableWithEveryStringMadeSafe) {
         SCOPED_TRACE(files[i]);
         ASSERT_EQ(rows[i + 1].size(), 11u) << read_file(csv);
         EXPECT_EQ(rows[i + 1][0], files[i]);
-        EXPECT_EQ(rows[i + 1][2], x11.printed_median);
-        EXPECT_EQ(rows[i + 1][3] + " to " + rows[i + 1][4], x11.printed_interval);
+        EXPECT_EQ(rows[i + 1][2], x11.median);
+        EXPECT_EQ(rows[i + 1][3] + " to " + rows[i + 1][4], x11.interval);
         EXPECT_EQ(rows[i + 1][5], "8");
         EXPECT_EQ(rows[i + 1][6], "8");
         EXPECT_EQ(rows[i + 1][7], table[i][5].substr(0, 5));
@@ -1137,8 +1217,9 @@ TEST_P(Conditions, EachThatDiffersIsShownAndOldRecordsCompare) {
     std::string expected;
     for (const std::string& line : c.lines(Json::parse(read_file(x11.path)))) expected += line + "\n";
     // Under the table: the lines that differ, then the time, which always
-    // does.
-    const std::size_t from = o.out.find("\n\n") + 2, to = o.out.find("measured (UTC): ");
+    // does (a copy has the same), then who spent the time.
+    const std::size_t from = o.out.find("\n\n") + 2,
+                      to = std::min(o.out.find("measured (UTC): "), o.out.find("\nprocessor time a frame"));
     ASSERT_LT(from, to) << o.out;
     EXPECT_EQ(o.out.substr(from, to - from), expected) << o.out;
 }

@@ -24,11 +24,13 @@ std::int32_t clock_ms = 0;
 
 void start_platform() {}
 void open_window(int, int, int, int, int, const char*, WindowStyle) {}
-bool read_ticks(std::int32_t& ticks) {
+bool read_ticks(std::int32_t& ticks, std::int64_t& ns) {
     ticks = clock_ms;
+    ns = std::int64_t{clock_ms} * 1000000;
     clock_ms += 1000;
     return true;
 }
+void read_processor_times(ProcessorTimes& times) { times = ProcessorTimes{}; }
 int dispatch_event() { return event_none; }
 void begin_drawing(int) {}
 void fill_box(int, int, int, int, std::uint32_t) {}
@@ -60,6 +62,7 @@ constexpr WindowSystem table(bool shows) {
         .start_platform = start_platform,
         .open_window = open_window,
         .read_ticks = read_ticks,
+        .read_processor_times = read_processor_times,
         .dispatch_event = dispatch_event,
         .begin_drawing = begin_drawing,
         .fill_box = fill_box,

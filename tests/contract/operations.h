@@ -9,6 +9,7 @@ namespace contract {
 WindowSystem::StartPlatform start_platform;
 WindowSystem::OpenWindow open_window;
 WindowSystem::ReadTicks read_ticks;
+WindowSystem::ReadProcessorTimes read_processor_times;
 WindowSystem::DispatchEvent dispatch_event;
 WindowSystem::BeginDrawing begin_drawing;
 WindowSystem::FillBox fill_box;

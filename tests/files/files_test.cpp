@@ -19,6 +19,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/process.h"
+#include "tests/support/records.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ protected:
     // The record with every rate (and the median and its interval) `rate`.
     static std::string with_rates(double rate) {
         Json record = Json::parse(record_text());
-        for (Json& run : record["runs"]) run["rate"] = rate;
+        for (Json& run : record["runs"]) set_run_rate(run, rate);
         record["summary"]["median"] = rate;
         record["summary"]["lowest"] = rate;
         record["summary"]["highest"] = rate;

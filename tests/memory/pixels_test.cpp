@@ -28,9 +28,10 @@ TEST(Memory, TheRunsFramesLeaveTheOraclesPictureAndACompleteRun) {
     ASSERT_NE(pick_window_system("memory", why), candidate_count) << why;
     ws.start_platform();
     ws.open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
-    tick_reading<ws>();
+    std::int64_t ns = 0;
+    tick_reading<ws>(ns);
     run_frames<ws>();
-    tick_reading<ws>();
+    tick_reading<ws>(ns);
     EXPECT_EQ(result_mark(), "") << "every frame reached the buffer and both barriers completed";
 
     const memory::WindowSlot& window = memory::windows[0];

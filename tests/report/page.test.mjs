@@ -55,9 +55,15 @@ async function writeRecord(path, record) {
   await writeFile(path, JSON.stringify(record));
 }
 
+// Every rate `factor` times its own: the ticks' and the nanoseconds' (which
+// the readers take). A run whose rate a test sets instead loses its
+// nanoseconds (elapsed_ns: undefined is left out of the JSON).
 function scaled(record, factor) {
   const r = structuredClone(record);
-  for (const run of r.runs) if (run.rate !== null) run.rate *= factor;
+  for (const run of r.runs) {
+    if (run.rate !== null) run.rate *= factor;
+    if (Number.isInteger(run.elapsed_ns)) run.elapsed_ns = Math.round(run.elapsed_ns / factor);
+  }
   for (const k of ['median', 'lowest', 'highest']) if (r.summary[k] !== null) r.summary[k] *= factor;
   if (r.summary.interval) for (const k of ['low', 'high']) r.summary.interval[k] *= factor;
   return r;
@@ -95,7 +101,7 @@ before(async () => {
   // ten-thousandths made the ratio fall on 1.0835, a rounding's edge, where
   // the page's ten digits and compare's seventeen rounded apart.
   const spread = structuredClone(base.x11);
-  spread.runs = Array.from({ length: 40 }, (_, k) => ({ ...base.x11.runs[0],
+  spread.runs = Array.from({ length: 40 }, (_, k) => ({ ...base.x11.runs[0], elapsed_ns: undefined,
     rate: base.x11.summary.median * (0.8 + 0.4 * ((k * 7) % 40) / 40 + k * Math.SQRT2 / 1e4) }));
   const rates = spread.runs.map(r => r.rate).sort((a, b) => a - b);
   Object.assign(spread.summary, { runs: 40, complete_runs: 40, median: (rates[19] + rates[20]) / 2,
@@ -121,7 +127,8 @@ before(async () => {
   const steps = join(dir, 'steps');
   for (const [day, factor] of [[1, 1], [2, 0.8], [3, 0.8]]) {
     const r = structuredClone(base.x11), median = base.x11.summary.median * factor;
-    r.runs = r.runs.map((run, k) => ({ ...run, rate: median * [0.99, 1, 1.01, 0.995, 1.005, 1][k % 6], complete: true,
+    r.runs = r.runs.map((run, k) => ({ ...run, elapsed_ns: undefined,
+                                       rate: median * [0.99, 1, 1.01, 0.995, 1.005, 1][k % 6], complete: true,
                                        frames_drawn: 50001, stop_frame: null, reason: null }));
     Object.assign(r.summary, { runs: r.runs.length, complete_runs: r.runs.length, median, lowest: median * 0.99,
                                highest: median * 1.01, interval: null, interval_note: 'a test' });

@@ -51,9 +51,9 @@ void make_records(Records& r) {
     r.dir = dir;
     fs::create_directories(r.dir + "/real");
     // Six runs: the fewest with an interval of the median.
-    r.x11 = {r.dir + "/real/x11.json", 6, "", ""};
-    r.wayland = {r.dir + "/real/wayland.json", 3, "", ""};
-    r.memory = {r.dir + "/real/memory.json", 6, "", ""};
+    r.x11 = {r.dir + "/real/x11.json", 6, "", "", "", ""};
+    r.wayland = {r.dir + "/real/wayland.json", 3, "", "", "", ""};
+    r.memory = {r.dir + "/real/memory.json", 6, "", "", "", ""};
     {
         XSession x;
         r.failure = x.ok() ? record_real_runs(on_display(x.name()), r.x11) : "Xvfb with openbox did not start";
@@ -125,7 +125,7 @@ std::string copy_of(const std::string& path, const std::string& copy, const std:
 // Every run's rate, and the summary's, `factor` times the record's own.
 void scale_rates(Json& record, double factor) {
     for (Json& run : record["runs"])
-        if (!run["rate"].is_null()) run["rate"] = run["rate"].get<double>() * factor;
+        if (!run["rate"].is_null()) set_run_rate(run, run["rate"].get<double>() * factor);
     Json& summary = record["summary"];
     for (const char* rate : {"median", "lowest", "highest"})
         if (!summary[rate].is_null()) summary[rate] = summary[rate].get<double>() * factor;
@@ -137,7 +137,7 @@ void scale_rates(Json& record, double factor) {
 // match: a record whose spread a test knows.
 void steady_runs(Json& record, double median) {
     const double shares[] = {0.99, 1.0, 1.01, 0.995, 1.005, 1.0};
-    for (std::size_t i = 0; i < record["runs"].size(); ++i) record["runs"][i]["rate"] = median * shares[i % 6];
+    for (std::size_t i = 0; i < record["runs"].size(); ++i) set_run_rate(record["runs"][i], median * shares[i % 6]);
     Json& summary = record["summary"];
     summary["median"] = median;
     summary["lowest"] = median * 0.99;
@@ -220,8 +220,8 @@ TEST_F(Report, RealRecordsOfEachWindowSystemStandOnThePageAndInTheExports) {
         ASSERT_EQ(row.size(), 12u);
         const Json record = read_record(made[i]->path);
         EXPECT_EQ(row[0], made[i]->path);
-        EXPECT_EQ(row[1], made[i]->printed_median);
-        EXPECT_EQ(row[2].empty() ? "" : row[2] + " to " + row[3], made[i]->printed_interval);
+        EXPECT_EQ(row[1], made[i]->median);
+        EXPECT_EQ(row[2].empty() ? "" : row[2] + " to " + row[3], made[i]->interval);
         EXPECT_EQ(row[4], std::to_string(made[i]->runs));
         EXPECT_TRUE(std::regex_match(row[6], configurations[i])) << row[6];
         const Json& machine = record["conditions"]["machine"];
@@ -241,7 +241,7 @@ TEST_F(Report, RealRecordsOfEachWindowSystemStandOnThePageAndInTheExports) {
         ASSERT_TRUE(machine["ceiling"].is_object()) << record.dump();
         char share[32];
         std::snprintf(share, sizeof share, "%.3f",
-                      record["summary"]["median"].get<double>() / machine["ceiling"]["processor_rate"].get<double>());
+                      made[i]->median_rate / machine["ceiling"]["processor_rate"].get<double>());
         EXPECT_EQ(row[11], share);
         EXPECT_EQ(row[8], record["program"]["commit"]);
         EXPECT_EQ(row[9], record["conditions"]["time_utc"]);
@@ -273,15 +273,15 @@ TEST_F(Report, RealRecordsOfEachWindowSystemStandOnThePageAndInTheExports) {
     for (std::size_t i = 0; i < 3; ++i) {
         ASSERT_EQ(table[i + 1].size(), 10u);
         EXPECT_EQ(table[i + 1][1], html_path(made[i]->path));
-        EXPECT_EQ(table[i + 1][2], made[i]->printed_median);
+        EXPECT_EQ(table[i + 1][2], made[i]->median);
     }
     // The same machine on three window systems: one row of the matrix.
     const auto matrix = rows_of(html, "<table id=\"matrix\">");
     ASSERT_EQ(matrix.size(), 2u) << html;
     // Columns in the order of their names' bytes.
     EXPECT_EQ(matrix[0], (std::vector<std::string>{"machine", "Wayland on sway", "X11 on Xvfb", "in memory"}));
-    EXPECT_EQ(matrix[1][1].substr(0, matrix[1][1].find(' ')), wayland.printed_median);
-    EXPECT_EQ(matrix[1][3].substr(0, matrix[1][3].find(' ')), memory.printed_median);
+    EXPECT_EQ(matrix[1][1].substr(0, matrix[1][1].find(' ')), wayland.median);
+    EXPECT_EQ(matrix[1][3].substr(0, matrix[1][3].find(' ')), memory.median);
     EXPECT_NE(matrix[1][1].find("(1.000)"), std::string::npos) << matrix[1][1];
     EXPECT_EQ(read_file(out + "/table.md").substr(0, 10), "| record |");
     // The pictures stand in the page as it is written, before any script:
@@ -569,6 +569,33 @@ TEST_F(Report, AFileThatCannotBeWrittenIsSaidAndNothingIsLeftHalfWritten) {
         EXPECT_EQ(o.err, "boxbench report: \"" + missing + "\" could not be written: No such file or directory\n");
         EXPECT_FALSE(fs::exists(missing + ".partial"));
     }
+}
+
+// Who spent the time, per frame, from made-up spans of 0.1 s (2 µs a frame)
+// in a copy of a real record, beside a copy from before the nanoseconds,
+// which has no row.
+TEST_F(Report, TheTableOfWhoSpentTheTimeGivesEachSidePerFrameAndThePace) {
+    const std::string in = folder("in-spent");
+    const std::string spent = copy_of(x11.path, in + "/spent.json", [](Json& r) {
+        for (Json& run : r["runs"]) {
+            run["elapsed_ns"] = 100000000;
+            run["client_processor_ns"] = 50000000;
+            run["server_processor_ns"] = 90000000;
+        }
+    });
+    copy_of(x11.path, in + "/old.json", [](Json& r) {
+        for (Json& run : r["runs"])
+            for (const char* field : {"elapsed_ns", "client_processor_ns", "server_processor_ns"}) run.erase(field);
+    });
+    const std::string page = folder("out-spent") + "/page.html";
+    const Outcome o = report({in, "--html", page});
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    const auto rows = rows_of(read_file(page), "<table id=\"spent\">");
+    ASSERT_EQ(rows.size(), 2u) << read_file(page);
+    ASSERT_EQ(rows[1].size(), 6u);
+    EXPECT_EQ(rows[1][0], html_path(spent));
+    EXPECT_EQ(std::vector<std::string>(rows[1].begin() + 2, rows[1].end()),
+              (std::vector<std::string>{"2.00 µs", "1.00 µs (50 %)", "1.80 µs (90 %)", "the server set the pace"}));
 }
 
 // Copies of one record with the medians given: their median and range per

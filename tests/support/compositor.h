@@ -46,6 +46,8 @@ public:
     Compositor& operator=(const Compositor&) = delete;
 
     bool ok() const { return ok_; }
+    // The compositor's own process.
+    pid_t pid() const { return pid_; }
     // Why it is not ok, with the compositor's own last words.
     std::string failure() const;
     // The variables a client needs to reach this compositor (and no X

@@ -23,7 +23,16 @@ struct RealRecord {
     // As the run's --print gave them: "27502.8", "23137.4 to 60024.0" (empty
     // where the run gave no interval).
     std::string printed_median, printed_interval;
+    // The same as the readers of records give them, from each run's
+    // nanoseconds: the counted frames over them.
+    std::string median, interval;
+    double median_rate = 0;  // the median unrounded
 };
+
+// Sets a run's rate to `rate` (a number or not, for a test that makes one
+// up) and drops its nanoseconds, which its readers would take the rate
+// from: the run stands as one of a record from before them.
+void set_run_rate(nlohmann::json& run, const nlohmann::json& rate);
 
 // Makes `made` in `environment`, valid by the schema; "" or why it could not.
 std::string record_real_runs(const Environment& environment, RealRecord& made);

@@ -105,8 +105,8 @@ XSession::XSession(const ServerOptions& options) {
     if (pipe(fds) != 0) return;
     const std::string screen =
         std::to_string(options.width) + "x" + std::to_string(options.height) + "x" + std::to_string(options.depth);
-    server_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-                     "-noreset"},
+    server_ = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
+                     options.listen_tcp ? "-listen" : "-nolisten", "tcp", "-noreset"},
                     on_display(""), -1, -1, fds[1]);
     close(fds[1]);
     std::string number;

@@ -21,6 +21,9 @@ struct ServerOptions {
     // The window manager to start, with its packaged configuration: openbox,
     // i3, awesome, xfwm4, metacity, fluxbox, icewm or kwin; empty for none.
     std::string window_manager = "openbox";
+    // Xvfb also listens on TCP (port 6000 + N), for a client that reaches
+    // it as another machine's would: "localhost:N".
+    bool listen_tcp = false;
     // An X server already running (":N"), such as a compositor's Xwayland:
     // the session attaches to it and starts neither Xvfb nor a window
     // manager; whoever started the server ends it.
@@ -37,6 +40,8 @@ public:
     const std::string& name() const { return name_; }  // ":N"
     Display* display() const { return display_; }      // the test's own connection
     bool ok() const { return display_ != nullptr; }
+    // The Xvfb this session started; -1 for a server it attached to.
+    pid_t server_pid() const { return server_; }
     // Why the window manager asked for is not running; empty when it is.
     const std::string& window_manager_failure() const { return window_manager_failure_; }
     void kill_server();

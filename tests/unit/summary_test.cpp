@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "benchmark/summary.h"
+#include "record/summary.h"
 
 namespace {
 

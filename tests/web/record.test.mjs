@@ -71,6 +71,14 @@ test('?runs=2&window-system=web: two runs, one box after them, then the record o
   assert.equal(record.runs.length, 2);
   assert.equal(record.summary.runs, 2);
   assert.equal(record.program.build, 'web');
+  // Both clocks one reading of performance.now(), the ticks its whole
+  // milliseconds; a page reads no processor time.
+  for (const run of record.runs) {
+    assert.ok(Number.isInteger(run.elapsed_ns), JSON.stringify(run));
+    assert.ok(Math.abs(run.elapsed_ns / 1e6 - run.elapsed_ms) < 1, JSON.stringify(run));
+    assert.equal(run.client_processor_ns, null);
+    assert.equal(run.server_processor_ns, null);
+  }
   // Debian's Chromium names itself in its Client Hints; the version is its
   // user agent's.
   const agent = await browser.userAgent();

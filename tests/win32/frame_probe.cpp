@@ -102,9 +102,10 @@ int main() {
     constexpr const WindowSystem& ws = win32::window_system;
     ws.start_platform();
     ws.open_window(0, 0, 0, width, height, "Vindarel", WindowStyle::popup_centred);
-    tick_reading<ws>();
+    std::int64_t ns = 0;
+    tick_reading<ws>(ns);
     run_frames<ws>();
-    tick_reading<ws>();
+    tick_reading<ws>(ns);
 
     const std::vector<std::uint32_t> got = read_back();
     const std::vector<std::uint32_t> want = render_boxes(run_boxes(), width, height);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -82,8 +83,16 @@ TEST(WindowsScripts, TwoRunsPrintTheirResultsAndReplaceTheRecord) {
     EXPECT_EQ(r["program"]["build"], "win32");
     ASSERT_EQ(r["runs"].size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(r["runs"][i]["complete"], true) << r["runs"][i];
-        EXPECT_EQ(r["runs"][i]["result"], lines[i]);
+        const Json& run = r["runs"][i];
+        EXPECT_EQ(run["complete"], true) << run;
+        EXPECT_EQ(run["result"], lines[i]);
+        // The performance counter's span against GetTickCount's, which
+        // moves in steps of up to 16 ms (1 ms under Wine); the program's
+        // processor time known, its servers' not.
+        ASSERT_TRUE(run["elapsed_ns"].is_number_integer()) << run;
+        EXPECT_LT(std::fabs(run["elapsed_ns"].get<double>() / 1e6 - run["elapsed_ms"].get<double>()), 16.0) << run;
+        EXPECT_TRUE(run["client_processor_ns"].is_number_integer()) << run;
+        EXPECT_TRUE(run["server_processor_ns"].is_null()) << run;
     }
     const Json& system = r["conditions"]["window_system"];
     EXPECT_TRUE(system["windows_version"].is_string()) << system;

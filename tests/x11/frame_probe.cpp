@@ -62,9 +62,10 @@ template <const WindowSystem& ws>
 int probe(bool box, std::int32_t frames, const char* ppm, const sigset_t& go) {
     ws.start_platform();
     ws.open_window(0, 0, 0, 1000, 700, "Vindarel", WindowStyle::popup_centred);
-    const std::int32_t start = tick_reading<ws>();
+    std::int64_t start_ns = 0, end_ns = 0;
+    const std::int32_t start = tick_reading<ws>(start_ns);
     run_frames<ws>(frames);
-    const std::int32_t end = tick_reading<ws>();
+    const std::int32_t end = tick_reading<ws>(end_ns);
     if (ppm && !write_committed_buffer(ppm)) std::fprintf(stderr, "frame_probe: no buffer written\n");
     std::puts("drawn");
     std::fflush(stdout);
