@@ -109,6 +109,20 @@ INSTANTIATE_TEST_SUITE_P(Watched, Trace,
                                            Stall{"XvfbMiddle", std::nullopt, 30000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Two runs of boxbench --print --presentation --json in `environment`,
+// ended by themselves as measurements, their record valid by the schema.
+void record_two_presented_runs(const Environment& environment, Json& record) {
+    const std::string record_path = temp_file("record");
+    Process run({built_binary("boxbench"), "--print", "--runs", "2", "--presentation", "--json", record_path},
+                environment);
+    ASSERT_TRUE(run.wait(280s)) << "the runs must end by themselves: " << run.errors();
+    ASSERT_EQ(run.exit_code(), 0) << run.output() << run.errors();
+    ASSERT_EQ(record_problems(record_path), "");
+    record = read_record(record_path);
+    std::remove(record_path.c_str());
+    ASSERT_EQ(record["runs"].size(), 2u);
+}
+
 // What a compositor tells of the commits of a window in sight, or of one
 // on a workspace nobody looks at.
 enum class Told {
@@ -138,15 +152,8 @@ TEST_P(Presentation, EveryCommitIsCounted) {
         options.sway_rules = "for_window [title=\"^Vindarel$\"] move container to workspace 2\n";
     Compositor compositor(options);
     ASSERT_TRUE(compositor.ok()) << compositor.failure();
-    const std::string record_path = temp_file("record");
-    Process run({built_binary("boxbench"), "--print", "--runs", "2", "--presentation", "--json", record_path},
-                compositor.client_environment());
-    ASSERT_TRUE(run.wait(280s)) << "the runs must end by themselves: " << run.errors();
-    ASSERT_EQ(run.exit_code(), 0) << run.output() << run.errors();
-    ASSERT_EQ(record_problems(record_path), "");
-    const Json record = read_record(record_path);
-    std::remove(record_path.c_str());
-    ASSERT_EQ(record["runs"].size(), 2u);
+    Json record;
+    ASSERT_NO_FATAL_FAILURE(record_two_presented_runs(compositor.client_environment(), record));
     for (const Json& r : record["runs"]) {
         const Json& p = r["presentation"];
         ASSERT_TRUE(p.is_object()) << r;
@@ -196,15 +203,8 @@ TEST(WaylandPresentationMissing, TheRecordSaysTheCompositorOffersNone) {
     ASSERT_TRUE(compositor.ok()) << compositor.failure();
     WaylandRelay relay(compositor.client_environment(), "", "", "wp_presentation");
     ASSERT_TRUE(relay.ok());
-    const std::string record_path = temp_file("record");
-    Process run({built_binary("boxbench"), "--print", "--runs", "2", "--presentation", "--json", record_path},
-                relay.client_environment());
-    ASSERT_TRUE(run.wait(280s)) << "the runs must end by themselves: " << run.errors();
-    ASSERT_EQ(run.exit_code(), 0) << run.output() << run.errors();
-    ASSERT_EQ(record_problems(record_path), "");
-    const Json record = read_record(record_path);
-    std::remove(record_path.c_str());
-    ASSERT_EQ(record["runs"].size(), 2u);
+    Json record;
+    ASSERT_NO_FATAL_FAILURE(record_two_presented_runs(relay.client_environment(), record));
     for (const Json& r : record["runs"])
         EXPECT_EQ(r["presentation"], Json({{"available", false}, {"note", "the compositor offers no wp_presentation"}}))
             << r;
