@@ -15,6 +15,7 @@ EXTRAS = {
     "paced": "the floor's first 300 frames, each commit waiting for its frame callback: the compositor's refresh",
     "hidden": "boxbench's page in a tab behind another one, hidden",
     "covered": "boxbench with a window kept above it that covers it whole (KDE)",
+    "trace": "boxbench --trace, the clock read every 64 frames: its cost",
 }
 # The rows of a web browser, compared with the window systems, not among them.
 BROWSERS = ("web",)

@@ -196,11 +196,14 @@ def row_memory(row, opts):
         return
     program, record = recorded(opts, row)
     row.cases = {"program": program + ["--window-system", "memory"], "floor": [limit]}
+    row.cases["trace"] = row.cases["program"] + ["--trace"]
 
     def run(case, argv=None, seconds=SECONDS):
         measured, argv = argv is None, argv or row.cases[case]
         if case == "program":
             return keep_record(opts, row, record, run_printed(argv, None, opts.cores, seconds, record), measured)
+        if case == "trace":
+            return run_printed(argv, None, opts.cores, seconds, record)
         return run_printed(argv, None, opts.cores, seconds)
 
     measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
@@ -233,8 +236,10 @@ def x11_cases(opts, row):
     client of the same requests is an extra case, which shows what Xlib
     costs, with its unflushed and round-trip variants."""
     xlib = os.path.join(opts.build, "bench", "xlib_floor")
-    return {"program": recorded(opts, row)[0], "floor": [os.path.join(opts.build, "bench", "xcb_floor")],
-            "xlib": [xlib, "flush"], "unflushed": [xlib, "none"], "sync": [xlib, "sync"]}
+    program = recorded(opts, row)[0]
+    return {"program": program, "floor": [os.path.join(opts.build, "bench", "xcb_floor")],
+            "xlib": [xlib, "flush"], "unflushed": [xlib, "none"], "sync": [xlib, "sync"],
+            "trace": program + ["--trace"]}
 
 
 def measure_x11(row, opts, env, row_servers):
@@ -246,6 +251,8 @@ def measure_x11(row, opts, env, row_servers):
         if case == "program":
             return keep_record(opts, row, record,
                                run_x11_printed(argv, env, opts.cores, seconds, row_servers, record), measured)
+        if case == "trace":
+            return run_x11_printed(argv, env, opts.cores, seconds, row_servers, record)
         return run_x11_printed(argv, env, opts.cores, seconds, row_servers)
 
     measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)
@@ -323,7 +330,7 @@ def measure_wayland(row, opts, compositor, seconds=SECONDS, covered=None):
         return
     floor = os.path.join(opts.build, "bench", "wayland_floor")
     program, record = recorded(opts, row)
-    row.cases = {"program": program, "floor": [floor], "paced": [floor, "paced"]}
+    row.cases = {"program": program, "floor": [floor], "paced": [floor, "paced"], "trace": program + ["--trace"]}
     if covered:
         row.cases["covered"] = program
     first_program_run = [True]
@@ -348,6 +355,8 @@ def measure_wayland(row, opts, compositor, seconds=SECONDS, covered=None):
                                run_wayland_printed(argv, opts.cores, limit, fresh, record, stop_server), measured)
         if case == "covered":
             return run_wayland_printed(argv, opts.cores, limit, lambda: fresh(cover=True), record)
+        if case == "trace":
+            return run_wayland_printed(argv, opts.cores, limit, fresh, record)
         return run_wayland_printed(argv, opts.cores, limit, fresh)
 
     measure_blocks(row, run, row_stopping(row.key, opts), opts.extra_runs)

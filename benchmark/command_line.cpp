@@ -23,7 +23,8 @@ std::string workload_words() {
 
 // The usage, with this build's window systems named in it.
 std::string usage() {
-    return "usage: boxbench [--print] [--runs N] [--json FILE] [--window-system NAME] [--help] [--version]\n"
+    return "usage: boxbench [--print] [--runs N] [--json FILE] [--window-system NAME] [--trace] [--presentation]\n"
+    "                [--help] [--version]\n"
 #if defined(BOXBENCH_COMPARE)
     "       boxbench compare [--html PAGE] [--markdown FILE] [--csv FILE] [--fail-below RATIO] RECORD...\n"
     "                    records of --json side by side (boxbench compare --help)\n"
@@ -49,6 +50,13 @@ std::string usage() {
     "               where it cannot start: " + window_system_names() + "\n"
     "               (the environment's BOXBENCH_WINDOW_SYSTEM, where the\n"
     "               option is not given; else the first that answers)\n"
+    "  --trace      the clock read every 64 frames: the record (--json) gets\n"
+    "               each run's progress over time, its longest gap and the\n"
+    "               spread of its 64-frame intervals\n"
+    "  --presentation\n"
+    "               Wayland: each frame's commit asks the compositor how it\n"
+    "               was shown; the record gets how many were presented and\n"
+    "               discarded, the refresh counts and the compositor's flags\n"
     "  --help       this text\n"
     "  --version    the program's version, the commit it was built from, and\n"
     "               the workload it measures\n"
@@ -59,14 +67,14 @@ std::string usage() {
 
 const std::vector<Option> options_of_the_run = {
     {"--print"}, {"--runs", "a value"}, {"--json", "a file name, or - for standard output", true},
-    {"--window-system", "a value"}, {"--help"}, {"--version"}};
+    {"--window-system", "a value"}, {"--trace"}, {"--presentation"}, {"--help"}, {"--version"}};
 
 int runs_of(const CommandLine& line, const std::string& text) {
     char* end = nullptr;
     errno = 0;
     const long runs = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || text[0] < '0' || text[0] > '9' || *end != '\0' || errno != 0 || runs < 1 || runs > 100)
-        line.refuse("--runs takes a whole number from 1 to 100, not " + quoted(text));
+        line.refuse("--runs takes a whole number from 1 to 100, not " + ::quoted(text));
     return static_cast<int>(runs);
 }
 
@@ -86,6 +94,10 @@ Options read_options(int argc, char** argv) {
         } else if (name == "--window-system") {
             options.window_system = value;
             options.window_system_from = "--window-system";
+        } else if (name == "--trace") {
+            options.trace = true;
+        } else if (name == "--presentation") {
+            options.presentation = true;
         } else if (name == "--help") {
             std::fputs(usage().c_str(), stdout);
             std::exit(0);
@@ -104,7 +116,7 @@ Options read_options(int argc, char** argv) {
     const WindowSystem* named = window_system_named(options.window_system);
     if (!options.window_system_from.empty() && !named)
         line.refuse(options.window_system_from + " names no window system of this build: " +
-                    quoted(options.window_system) + "; it takes " + window_system_names());
+                    ::quoted(options.window_system) + "; it takes " + window_system_names());
     // One stream cannot hold both for a script to read.
     if (options.print && options.record_path == "-")
         line.refuse("--print and --json - would both write to standard output: give --json a file");

@@ -21,6 +21,10 @@ struct Options {
     // "BOXBENCH_WINDOW_SYSTEM"; both empty where none was.
     std::string window_system;
     std::string window_system_from;
+    // Each run watched: its clock read every 64 frames (--trace), each
+    // frame's presentation asked of the compositor (--presentation).
+    bool trace = false;
+    bool presentation = false;
 };
 
 // The options of argv, read by the rules of command/options.h. --help and

@@ -7,6 +7,7 @@
 #include "platform/outcome.h"
 #include "platform/window_system.h"
 #include "run_state.h"
+#include "trace.h"
 #include "workload/ranrot.h"
 #include "workload/workload.h"
 
@@ -15,14 +16,19 @@
 // Everything in it is the benchmark's cost: no allocation, logging or
 // waiting may be added here. `ws` is a backend's table, known when this is
 // compiled, so each operation is a direct call into that backend; what the
-// layer adds is the count of frames handed over, one addition.
-template <const WindowSystem& ws>
+// layer adds is the count of frames handed over, one addition. A
+// `presented` frame asks the window system to tell how it was shown
+// (--presentation), which only the loop of such a run does.
+template <const WindowSystem& ws, bool presented = false>
 inline void draw_frame() {
     ws.dispatch_event();
     ws.begin_drawing(0);
     const workload::Box box = workload::next_box(draw_random);
     ws.fill_box(box.x, box.y, box.width, box.height, box.colour);
-    frames.handed_over += ws.end_drawing();
+    if constexpr (presented)
+        frames.handed_over += ws.end_presented_drawing();
+    else
+        frames.handed_over += ws.end_drawing();
 }
 
 // Seeds the generator and draws the workload's boxes (workload/workload.h)
@@ -44,4 +50,21 @@ inline void draw_workload(std::int32_t count) {
 template <const WindowSystem& ws>
 [[gnu::noinline, gnu::flatten]] void run_frames(std::int32_t count = workload::boxes) {
     draw_workload<ws>(count);
+}
+
+// The run's timed part when it is watched (--trace, --presentation): the
+// same frames, with the clock read into `readings` every 64 frames where
+// `traced` (nothing allocated, written or waited for), and each frame's
+// presentation asked for where `presented`. A loop of its own, so that
+// the plain run's (run_frames above) stays as it is.
+template <const WindowSystem& ws, bool traced, bool presented>
+[[gnu::noinline]] void run_watched_frames(TraceReadings& readings) {
+    std::int64_t* const at = readings.ns.data();
+    seed_random(workload::seed);
+    for (frame_index = 0; frame_index < workload::boxes; ++frame_index) {
+        if constexpr (traced)
+            if ((frame_index & (trace_every - 1)) == 0) at[frame_index / trace_every] = trace_clock();
+        draw_frame<ws, presented>();
+    }
+    if constexpr (traced) at[trace_readings - 1] = trace_clock();
 }

@@ -30,6 +30,9 @@ Json run_value(const RunResult& run) {
                   {"stop_frame", o.complete ? Json(nullptr) : Json(o.stop_frame)},
                   {"reason", o.complete ? Json(nullptr) : Json(o.reason)}};
     add_span_fields(run.cost, value);
+    // Only a watched run has these: a plain run's record stays as it was.
+    if (run.trace) value["trace"] = trace_value(*run.trace);
+    if (!run.presentation.is_null()) value["presentation"] = run.presentation;
     return value;
 }
 
@@ -69,7 +72,7 @@ Json conditions_value(const Conditions& window_system, const Conditions& machine
 
 RunResult finish_run(std::int32_t start_ticks, std::int32_t end_ticks, const Span& span) {
     const double rate = frame_rate(start_ticks, end_ticks);
-    return {rate, elapsed_ms(start_ticks, end_ticks), result_text(rate), run_outcome(), run_mark(), span_cost(span)};
+    return {rate, elapsed_ms(start_ticks, end_ticks), result_text(rate), run_outcome(), run_mark(), span_cost(span), {}, nullptr};
 }
 
 std::vector<RunRate> rates_of(const std::vector<RunResult>& runs) {

@@ -5,13 +5,17 @@
 // compare writes its page too.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/outcome.h"
 #include "platform/window_system.h"
 #include "span.h"
 #include "record/summary.h"
+#include "trace.h"
 
 // One run as the record and --print give it.
 struct RunResult {
@@ -21,6 +25,9 @@ struct RunResult {
     RunOutcome outcome;
     std::string mark;  // the line after it, empty for a complete run
     SpanCost cost;
+    // What a watched run adds (--trace, --presentation); none without.
+    std::optional<RunTrace> trace;
+    Conditions presentation;
 };
 
 // The run just over, from its tick readings, what its span cost and the

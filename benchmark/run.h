@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -111,10 +112,38 @@ std::string record_of(const std::vector<RunResult>& runs, const Summary& summary
     return record_text(runs, summary, ws, window_system, machine);
 }
 
+// The timed frames of one run, in the loop its options ask for: the plain
+// one (run_frames) unless the run is watched.
+template <const WindowSystem& ws>
+void timed_frames(const Options& options, TraceReadings& readings) {
+    if (options.trace && options.presentation)
+        run_watched_frames<ws, true, true>(readings);
+    else if (options.trace)
+        run_watched_frames<ws, true, false>(readings);
+    else if (options.presentation)
+        run_watched_frames<ws, false, true>(readings);
+    else
+        run_frames<ws>();
+}
+
+// What the window system told of the run's frames (--presentation), once
+// its span is closed and while its window is still open; null without.
+template <const WindowSystem& ws>
+Conditions presentation_of(const Options& options) {
+    if (!options.presentation) return nullptr;
+    Conditions presentation = Conditions::object();
+    ws.read_presentation(presentation);
+    return presentation;
+}
+
 template <const WindowSystem& ws>
 [[noreturn]] void run(const Options& options) {
     std::vector<RunResult> runs;
     runs.reserve(options.runs);
+    // Taken here, before any tick reading, so that the frames write into
+    // memory that is already theirs.
+    TraceReadings readings;
+    if (options.trace) readings.ns.assign(trace_readings, 0);
 
     ws.start_platform();
     // Where the machine stands, for the record alone, before any run.
@@ -128,12 +157,16 @@ template <const WindowSystem& ws>
         Span span;
         ws.read_processor_times(span.before);
         start_ticks = tick_reading<ws>(span.start_ns);
-        run_frames<ws>();
+        timed_frames<ws>(options, readings);
         end_ticks = tick_reading<ws>(span.end_ns);
         ws.read_processor_times(span.after);
 
+        Conditions presentation = presentation_of<ws>(options);
+
         ws.close_window(0);
         runs.push_back(finish_run(start_ticks, end_ticks, span));
+        if (options.trace) runs.back().trace = trace_of(readings);
+        runs.back().presentation = std::move(presentation);
         if (options.print) print_run(runs.back());
     }
     const Summary summary = summarize(rates_of(runs));

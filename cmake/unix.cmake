@@ -18,13 +18,14 @@ set(BOXBENCH_BACKENDS boxbench_wayland boxbench_x11 boxbench_memory)
 # words, its soundness, the bootstrap of two records' ratio and who spent
 # its time.
 add_library(boxbench_reading STATIC record/bootstrap.cpp record/conditions.cpp record/fields.cpp
-  record/read.cpp record/record_file.cpp record/soundness.cpp record/spent.cpp)
+  record/read.cpp record/record_file.cpp record/run_trace.cpp record/soundness.cpp
+  record/spent.cpp)
 target_link_libraries(boxbench_reading PUBLIC boxbench_record boxbench_json)
 # boxbench compare: records side by side (compare/), a command of the
 # Linux program. It reads records through record/ and writes its page with
 # the record's whole-file writer; it depends on nothing of the run.
 add_library(boxbench_compare STATIC compare/compare.cpp compare/page.cpp compare/table.cpp compare/verdict.cpp
-  compare/export.cpp compare/processor_time.cpp)
+  compare/export.cpp compare/processor_time.cpp compare/stalls.cpp)
 target_link_libraries(boxbench_compare PUBLIC boxbench_reading boxbench_record boxbench_command)
 # boxbench report: a page made from a folder of records (report/), a
 # command of the Linux program beside compare, reading records as it does

@@ -1,5 +1,5 @@
 # The Wayland backend: libwayland-client with xdg-shell (and xdg-decoration
-# for the result box's title bar), pixman for the boxes, cairo for the
+# for the result box's title bar, presentation-time for --presentation), pixman for the boxes, cairo for the
 # result box, xkbcommon for its keys. The protocol code is generated from
 # the XML that wayland-protocols installs.
 enable_language(C)
@@ -26,6 +26,8 @@ set(BOXBENCH_WAYLAND_PROTOCOLS "")
 wayland_protocol(${WAYLAND_PROTOCOLS_DIR}/stable/xdg-shell/xdg-shell.xml xdg-shell BOXBENCH_WAYLAND_PROTOCOLS)
 wayland_protocol(${WAYLAND_PROTOCOLS_DIR}/unstable/xdg-decoration/xdg-decoration-unstable-v1.xml
   xdg-decoration BOXBENCH_WAYLAND_PROTOCOLS)
+wayland_protocol(${WAYLAND_PROTOCOLS_DIR}/stable/presentation-time/presentation-time.xml
+  presentation-time BOXBENCH_WAYLAND_PROTOCOLS)
 add_library(wayland_protocols STATIC ${BOXBENCH_WAYLAND_PROTOCOLS})
 target_include_directories(wayland_protocols PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/protocols)
 target_link_libraries(wayland_protocols PUBLIC PkgConfig::WAYLAND)
@@ -38,6 +40,7 @@ add_library(boxbench_wayland STATIC
   platform/wayland/drawing.cpp
   platform/wayland/input.cpp
   platform/wayland/message_box.cpp
+  platform/wayland/presentation.cpp
   platform/wayland/ticks.cpp
   platform/wayland/window.cpp)
 target_include_directories(boxbench_wayland PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

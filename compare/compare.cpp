@@ -20,6 +20,7 @@
 #include "record/text.h"
 #include "record/whole_file.h"
 #include "record/record_file.h"
+#include "stalls.h"
 #include "table.h"
 #include "verdict.h"
 
@@ -144,6 +145,8 @@ int compare_records(int argc, char** argv) {
     if (differing.empty()) text += "conditions: the same in every record\n";
     for (const std::string& line : differing) text += line + "\n";
     text += spent_lines(records);
+    const std::string stalls = stall_lines(records);
+    if (!stalls.empty()) text += "\n" + stalls;
     std::optional<Verdict> judged;
     if (!arguments.fail_below.empty()) {
         judged = verdict(rows, arguments.below, printable(arguments.fail_below, 30));

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "record/text.h"
+#include "stalls.h"
 
 namespace {
 
@@ -166,5 +167,12 @@ std::string page_html(const std::vector<ComparedRecord>& records, const std::vec
         html += "</ul>\n";
     }
     html += spent_html(records);
+    const std::vector<std::string> stalls = longest_stalls(records);
+    if (!stalls.empty()) {
+        html += "<h2>Longest stalls (--trace)</h2>\n<ul>\n";
+        for (std::size_t i = 0; i < records.size(); ++i)
+            html += "<li>" + html_escaped(printable(records[i].file, 60) + ": " + stalls[i]) + "</li>\n";
+        html += "</ul>\n";
+    }
     return html + "</body>\n</html>\n";
 }

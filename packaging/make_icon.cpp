@@ -49,6 +49,7 @@ bool no_ticks(std::int32_t&, std::int64_t&) { return false; }
 void no_times(ProcessorTimes&) {}
 bool no_box(const char*, const char*) { return false; }
 void no_conditions(Conditions&, Conditions&) {}
+void no_presentation(Conditions&) {}
 void no_line(const char*) {}
 void no_end(int, const char*) {}
 
@@ -66,9 +67,11 @@ constexpr WindowSystem recorder = {
     .begin_drawing = no_context,
     .fill_box = record_box,
     .end_drawing = handed_over,
+    .end_presented_drawing = handed_over,
     .close_window = no_context,
     .show_message = no_box,
     .read_conditions = no_conditions,
+    .read_presentation = no_presentation,
     .write_error = no_line,
     .end_platform = no_end,
 };

@@ -173,6 +173,10 @@ struct WindowSystem {
     using EndDrawing = bool();
     Operation<EndDrawing> end_drawing;
 
+    // As end_drawing, and asks the window system to tell, in its own time, whether and when that drawing was
+    // shown (only the frames of a run given --presentation call it); where it cannot tell, just end_drawing.
+    Operation<EndDrawing> end_presented_drawing;
+
     // Destroys window `number`; nothing when it is not open.
     using CloseWindow = void(int number);
     Operation<CloseWindow> close_window;
@@ -186,6 +190,12 @@ struct WindowSystem {
     // system or null; nothing here may fail the run or end the process.
     using ReadConditions = void(Conditions& window_system, Conditions& machine);
     Operation<ReadConditions> read_conditions;
+
+    // Puts into `presentation` what the window system told of the drawings ended by end_presented_drawing
+    // since the last call, after a bounded wait for what it has yet to tell; where it tells nothing, says so.
+    // Called outside the timed span, with the window still open.
+    using ReadPresentation = void(Conditions& presentation);
+    Operation<ReadPresentation> read_presentation;
 
     // Writes one line, without a line break, to standard error or where this system keeps it (the browser's
     // console).

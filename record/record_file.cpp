@@ -38,7 +38,7 @@ void read_runs(const Field& top, ComparedRecord& record) {
         const Field run{all[i], "/runs/" + std::to_string(i)};
         RecordRun read{positive_rate(member(run, "rate")), boolean_of(member(run, "complete")),
                        nanoseconds(run, "elapsed_ns"), nanoseconds(run, "client_processor_ns"),
-                       nanoseconds(run, "server_processor_ns")};
+                       nanoseconds(run, "server_processor_ns"), run_trace(run)};
         // The millisecond ticks move the rate of a short run in steps: the
         // nanoseconds of the same span do not.
         if (read.elapsed_ns && *read.elapsed_ns > 0)

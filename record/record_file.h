@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "conditions.h"
+#include "run_trace.h"
 
 struct RecordRun {
     // From the span's nanoseconds where the record has them, else as the
@@ -18,6 +19,7 @@ struct RecordRun {
     // nanoseconds elapsed, and the processor time of the program and of
     // its server.
     std::optional<long long> elapsed_ns, client_processor_ns, server_processor_ns;
+    std::optional<RecordTrace> trace;  // where it was traced (--trace)
 };
 
 struct ComparedRecord {

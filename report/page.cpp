@@ -310,9 +310,21 @@ const char* const style =
     ".dots .dot{fill:#14467a}.dots .dot.unsound{fill:#fff;stroke:#c00;stroke-width:2}"
     "#heat-map .ratio{font-size:13px;font-weight:bold}#heat-map .small{font-size:10px;fill:#333}"
     "#heat-map .empty{fill:#f6f6f6}.history .band{fill:#b8d4ee}.history .line{fill:none;stroke:#14467a;"
-    "stroke-width:1.5}.history .step{fill:#14467a}.history .faster{fill:#2a2}.history .slower{fill:#c00}"
+    "stroke-width:1.5}.progress .line{fill:none;stroke:#14467a;stroke-width:1.2}.progress .stall{fill:#c00}"
+    ".history .step{fill:#14467a}.history .faster{fill:#2a2}.history .slower{fill:#c00}"
     "ul.steps li.faster{color:#174}ul.steps li.slower{color:#a00}"
     "details#records-fold>summary{cursor:pointer;font-weight:bold;margin:1em 0}";
+
+// The traced runs' progress, only where a record was traced: a page of
+// plain records stays as it was.
+std::string progress_section(const std::vector<ReportedRecord>& records) {
+    const std::string pictures = progress_pictures(records);
+    if (pictures.empty()) return "";
+    return "<h2>Progress of traced runs</h2>\n<p class=\"legend\">Each traced run (--trace) of a record: the frames "
+           "drawn (up) over the milliseconds of its timed span (across), read every 64 frames. A steady run is a "
+           "straight line; a stall is a flat step, the longest of each run a red dot.</p>\n" +
+           pictures;
+}
 
 }  // namespace
 
@@ -364,7 +376,7 @@ std::string report_page(const PageInputs& in) {
             (in.histories_left_out ? std::string("<p class=\"legend\">Left out of this page, as the histories' "
                                                  "tables are.</p>\n")
                                    : history_pictures(records, in.histories)) +
-            "</section>\n";
+            progress_section(records) + "</section>\n";
     html += "<section id=\"by-configuration\">\n<h2>By configuration</h2>\n" + summary_table(records) +
             "<p class=\"legend\">Each configuration's records: the median of their medians, the lowest and the "
             "highest of them. A group of fewer than 3 records is marked: too few to place a number "

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "record/text.h"
+#include "workload/workload.h"
 
 namespace {
 
@@ -339,5 +340,85 @@ std::string history_pictures(const std::vector<ReportedRecord>& records, const s
                 "</figure>\n";
     }
     html += left_out_line(histories.size() - drawn, "histories", "the table History");
+    return html + "</div>\n";
+}
+
+// Readings a point of a progress line: 4 readings are 256 frames, under
+// two of the chart's pixels up.
+constexpr std::size_t progress_stride = 4;
+
+std::string progress_pictures(const std::vector<ReportedRecord>& records) {
+    std::vector<const ReportedRecord*> traced;
+    for (const ReportedRecord& r : records)
+        if (std::any_of(r.compared.runs.begin(), r.compared.runs.end(), [](const RecordRun& run) { return run.trace; }))
+            traced.push_back(&r);
+    if (traced.empty()) return "";
+    std::string html = "<div id=\"progress-pictures\">\n";
+    std::size_t drawn = 0;
+    for (const ReportedRecord* r : traced) {
+        if (drawn == most_progress_charts) break;
+        ++drawn;
+        double longest = 0;
+        const double frames = workload::boxes;
+        for (const RecordRun& run : r->compared.runs)
+            if (run.trace)
+                for (const double ms : run.trace->progress_ms) longest = std::max(longest, ms);
+        const auto [top, step] = axis(longest);
+        const auto [frame_top, frame_step] = axis(frames);
+        const double width = 760, left = 70, right = 715, plot_top = 12, plot_bottom = 172, height = 200;
+        // Copied in: clang 14, the fuzz harnesses' compiler, captures no
+        // structured binding.
+        const auto x = [&, top = top](double ms) { return left + (right - left) * ms / top; };
+        const auto y = [&, frame_top = frame_top](double frame) {
+            return plot_bottom - (plot_bottom - plot_top) * frame / frame_top;
+        };
+        std::string svg = "<svg class=\"progress\" width=\"" + px(width) + "\" height=\"" + px(height) +
+                          "\" viewBox=\"0 0 " + px(width) + " " + px(height) + "\" role=\"img\" aria-label=\"the "
+                          "frames of each traced run of " + html_escaped(r->compared.file) + " over its time\">";
+        for (const double v : ticks(frame_top, frame_step))
+            svg += "<line class=\"grid\" x1=\"" + px(left) + "\" x2=\"" + px(right) + "\" y1=\"" + px(y(v)) +
+                   "\" y2=\"" + px(y(v)) + "\"/><text class=\"tick\" x=\"" + px(left - 6) + "\" y=\"" + px(y(v) + 4) +
+                   "\" text-anchor=\"end\">" + whole_rate(v) + "</text>";
+        for (const double v : ticks(top, step))
+            svg += "<text class=\"tick\" x=\"" + px(x(v)) + "\" y=\"" + px(plot_bottom + 16) +
+                   "\" text-anchor=\"middle\">" + whole_rate(v) + " ms</text>";
+        std::string list;
+        for (std::size_t k = 0; k < r->compared.runs.size(); ++k) {
+            const auto& trace = r->compared.runs[k].trace;
+            if (!trace) continue;
+            const std::vector<double>& ms = trace->progress_ms;
+            // The longest gap's start, where the line goes flat.
+            const std::size_t at = static_cast<std::size_t>((trace->longest_gap_frame - 1) / trace->every);
+            std::string line;
+            for (std::size_t i = 0; i < ms.size(); ++i) {
+                // A point every few readings is all a chart's pixels show
+                // (a page of many traced runs stays small), and the longest
+                // gap's two, so that its step is the line's.
+                if (i % progress_stride != 0 && i != at && i != at + 1 && i + 1 != ms.size()) continue;
+                // The last reading is after the last frame, however few
+                // frames the last interval holds.
+                const double frame = i + 1 == ms.size() ? frames : static_cast<double>(trace->every) * i;
+                if (!line.empty()) line += ' ';
+                line += px(x(ms[i]));
+                line += ',';
+                line += px(y(std::min(frame, frames)));
+            }
+            const std::string run = "run " + std::to_string(k + 1) + " of " + std::to_string(r->compared.runs.size());
+            char gap[96];
+            std::snprintf(gap, sizeof gap, "%.1f ms from frame %lld", trace->longest_gap_ms,
+                          static_cast<long long>(trace->longest_gap_frame));
+            svg += "<polyline class=\"line\" points=\"" + line + "\"><title>" + run + ": longest gap " + gap +
+                   "</title></polyline>";
+            if (at + 1 < ms.size())
+                svg += "<circle class=\"stall\" cx=\"" + px(x(ms[at])) + "\" cy=\"" +
+                       px(y(static_cast<double>(trace->every) * at)) + "\" r=\"3.5\"><title>" + run +
+                       ": longest gap " + gap + "</title></circle>";
+            list += "<li>" + run + ": longest gap " + gap + "</li>";
+        }
+        svg += "</svg>";
+        html += "<figure><figcaption>" + html_escaped(r->compared.file) + ": " + html_escaped(r->configuration) +
+                "</figcaption>" + svg + "<ul class=\"steps\">" + list + "</ul></figure>\n";
+    }
+    html += left_out_line(traced.size() - drawn, "traced records", "the records themselves");
     return html + "</div>\n";
 }

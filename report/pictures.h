@@ -17,6 +17,7 @@
 // tables below hold every one, and the page says what it leaves out.
 constexpr std::size_t most_pictured_machines = 12;
 constexpr std::size_t most_history_charts = 24;
+constexpr std::size_t most_progress_charts = 24;
 
 // Per machine, a row per configuration: its latest record's median (a
 // dot) and 95 % interval (a bar) on one axis from 0, the fastest first,
@@ -32,3 +33,8 @@ std::string matrix_heat_map(const std::vector<ReportedRecord>& records, const Ma
 // measured, each record's interval as a band, the marked steps as dots
 // and listed under it.
 std::string history_pictures(const std::vector<ReportedRecord>& records, const std::vector<History>& histories);
+
+// A chart per record with traced runs (--trace): each run's frames over
+// its milliseconds, one line a run, so that a stall is a flat step, its
+// longest marked; empty where no record was traced.
+std::string progress_pictures(const std::vector<ReportedRecord>& records);

@@ -20,6 +20,7 @@
 #include "buffer.h"
 #include "platform/shared/clock.h"
 #include "platform/shared/rect.h"
+#include "wayland-presentation-time-client-protocol.h"
 #include "wayland-xdg-decoration-client-protocol.h"
 #include "wayland-xdg-shell-client-protocol.h"
 
@@ -69,6 +70,7 @@ struct Connection {
     wl_seat* seat = nullptr;
     wl_data_device_manager* data_devices = nullptr;
     zxdg_decoration_manager_v1* decorations = nullptr;
+    wp_presentation* presentation = nullptr;  // where the compositor offers it (presentation.cpp)
     std::list<Output> outputs;  // in the order bound; each element is its listener's data
     CompositorProcess compositor_process;
     WindowSlot windows[max_windows];
@@ -135,6 +137,14 @@ bool roundtrip(int timeout_ms);
 // (a frame callback on a commit of one unchanged pixel). Only for opening a
 // window: a hidden surface gets no frame callback.
 bool wait_until_shown(WindowSlot& slot, int timeout_ms);
+
+// Listens for the clock the presentation times are on, once
+// wp_presentation is bound (presentation.cpp).
+void listen_to_presentation();
+
+// Frees the presentation feedback still awaited (presentation.cpp), before
+// the connection goes.
+void release_presentation();
 
 // Marks the connection gone (the compositor died or sent a protocol
 // error), recording why.

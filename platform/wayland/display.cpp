@@ -96,6 +96,9 @@ void on_global(void*, wl_registry*, std::uint32_t name, const char* interface, s
         conn.data_devices = bind<wl_data_device_manager>(name, &wl_data_device_manager_interface, version, 3);
     } else if (is == zxdg_decoration_manager_v1_interface.name && !conn.decorations) {
         conn.decorations = bind<zxdg_decoration_manager_v1>(name, &zxdg_decoration_manager_v1_interface, version, 1);
+    } else if (is == wp_presentation_interface.name && !conn.presentation) {
+        conn.presentation = bind<wp_presentation>(name, &wp_presentation_interface, version, 1);
+        listen_to_presentation();
     }
 }
 // An output unplugged: its proxy goes, and its events still queued with
@@ -164,6 +167,8 @@ void release_globals() {
         destroy_proxy(conn.seat, wl_seat_destroy);
     destroy_proxy(conn.data_devices, wl_data_device_manager_destroy);
     destroy_proxy(conn.decorations, zxdg_decoration_manager_v1_destroy);
+    release_presentation();
+    destroy_proxy(conn.presentation, wp_presentation_destroy);
     destroy_proxy(conn.wm_base, xdg_wm_base_destroy);
     destroy_proxy(conn.shm, wl_shm_destroy);
     destroy_proxy(conn.compositor, wl_compositor_destroy);

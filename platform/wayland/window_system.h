@@ -19,6 +19,8 @@ WindowSystem::DispatchEvent dispatch_event;
 WindowSystem::BeginDrawing begin_drawing;
 WindowSystem::FillBox fill_box;
 WindowSystem::EndDrawing end_drawing;
+WindowSystem::EndDrawing end_presented_drawing;
+WindowSystem::ReadPresentation read_presentation;
 WindowSystem::CloseWindow close_window;
 WindowSystem::ShowMessage show_message;
 WindowSystem::ReadConditions read_conditions;
@@ -46,9 +48,11 @@ inline constexpr WindowSystem window_system = {
     .begin_drawing = begin_drawing,        // drawing.cpp
     .fill_box = fill_box,                  // drawing.cpp
     .end_drawing = end_drawing,            // drawing.cpp
+    .end_presented_drawing = end_presented_drawing,  // presentation.cpp
     .close_window = close_window,          // window.cpp
     .show_message = show_message,          // message_box.cpp
     .read_conditions = read_conditions,    // conditions.cpp
+    .read_presentation = read_presentation,  // presentation.cpp
     .write_error = write_standard_error,   // platform/shared/standard_error.cpp
     .end_platform = end_platform,          // display.cpp
 };

@@ -2,6 +2,7 @@
 // page drawn through their 2D context, a <dialog> for the result box.
 #pragma once
 
+#include "platform/shared/no_presentation.h"
 #include "platform/window_system.h"
 
 namespace web {
@@ -36,9 +37,11 @@ inline constexpr WindowSystem window_system = {
     .begin_drawing = begin_drawing,    // drawing.cpp
     .fill_box = fill_box,              // drawing.cpp
     .end_drawing = end_drawing,        // drawing.cpp
+    .end_presented_drawing = end_drawing,  // drawing.cpp: nothing to ask
     .close_window = close_window,      // window.cpp
     .show_message = show_message,      // message_box.cpp
     .read_conditions = read_conditions,// conditions.cpp
+    .read_presentation = read_no_presentation,  // platform/shared/no_presentation.cpp
     .write_error = write_error,        // process.cpp
     .end_platform = end_platform,      // process.cpp
 };

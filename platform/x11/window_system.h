@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/shared/standard_error.h"
+#include "platform/shared/no_presentation.h"
 #include "platform/window_system.h"
 
 namespace x11 {
@@ -45,9 +46,11 @@ inline constexpr WindowSystem window_system = {
     .begin_drawing = begin_drawing,        // drawing.cpp
     .fill_box = fill_box,                  // drawing.cpp
     .end_drawing = end_drawing,            // drawing.cpp
+    .end_presented_drawing = end_drawing,  // drawing.cpp: nothing to ask
     .close_window = close_window,          // window.cpp
     .show_message = show_message,          // message_box.cpp
     .read_conditions = read_conditions,    // conditions.cpp
+    .read_presentation = read_no_presentation,  // platform/shared/no_presentation.cpp
     .write_error = write_standard_error,   // platform/shared/standard_error.cpp
     .end_platform = end_platform,          // display.cpp
 };

@@ -1063,6 +1063,58 @@ TEST_F(Compare, AFileThatCannotBeWrittenStillGivesTheTable) {
     }
 }
 
+// Traced runs (--trace) add the longest stall of each record under the
+// table and on the page, the run and frame where it began; plain records
+// add nothing, and a trace that is not one is refused by its place.
+TEST_F(Compare, TheLongestStallOfEachTracedRecordIsShown) {
+    const std::string traced = records().dir + "/traced.json";
+    Process run({built_binary("boxbench"), "--window-system", "memory", "--print", "--runs", "3", "--trace", "--json",
+                 traced},
+                Environment{});
+    ASSERT_TRUE(run.wait(120s)) << run.errors();
+    ASSERT_EQ(run.exit_code(), 0) << run.errors();
+    ASSERT_EQ(record_problems(traced), "");
+    // Run 2 stalled for 312.5 ms from frame 961: its step, as a trace has it.
+    const std::string stalled = copy_of(traced, "stalled.json", [](Json& record) {
+        Json& trace = record["runs"][1]["trace"];
+        Json& progress = trace["progress_ms"];
+        for (std::size_t i = 16; i < progress.size(); ++i) progress[i] = progress[i].get<double>() + 312.5;
+        trace["longest_gap"] = {{"ms", progress[16].get<double>() - progress[15].get<double>()}, {"frame", 961}};
+        trace["intervals"]["max_ms"] = trace["longest_gap"]["ms"];
+    });
+    ASSERT_EQ(record_problems(stalled), "");
+    const double gap = read_record(stalled)["runs"][1]["trace"]["longest_gap"]["ms"];
+    char stall[64];
+    std::snprintf(stall, sizeof stall, "%.1f ms at frame 961, run 2 of 3", gap);
+
+    const std::string page = records().dir + "/stalls.html";
+    const Outcome o = compare({"--html", page, x11.path, stalled});
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    const std::string lines = "\nlongest stall (--trace):\n  " + x11.path +
+                              std::string(stalled.size() > x11.path.size() ? stalled.size() - x11.path.size() : 0, ' ') +
+                              "   not traced\n  " + stalled +
+                              std::string(x11.path.size() > stalled.size() ? x11.path.size() - stalled.size() : 0, ' ') +
+                              "   " + stall + "\n";
+    EXPECT_NE(o.out.find(lines), std::string::npos) << o.out;
+    // The page says the same.
+    const auto on_page = [](const std::string& text) { return std::regex_replace(text, std::regex("/"), "&#47;"); };
+    EXPECT_NE(read_file(page).find("<h2>Longest stalls (--trace)</h2>\n<ul>\n<li>" + on_page(x11.path) +
+                                   ": not traced</li>\n<li>" + on_page(stalled) + ": " + stall + "</li>\n</ul>\n"),
+              std::string::npos)
+        << read_file(page);
+    EXPECT_EQ(compare({x11.path, wayland.path}).out.find("longest stall"), std::string::npos);
+    ASSERT_EQ(compare({"--html", page, x11.path, wayland.path}).exit_code, 0);
+    EXPECT_EQ(read_file(page).find("Longest stalls"), std::string::npos);
+
+    const std::string wrong = copy_of(traced, "wrong-trace.json",
+                                      [](Json& record) { record["runs"][0]["trace"]["longest_gap"]["frame"] = 0; });
+    const Outcome refused = compare({x11.path, wrong});
+    EXPECT_EQ(refused.exit_code, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "boxbench compare: " + wrong +
+                               ": at /runs/0/trace/longest_gap/frame: a frame from 1 to 50001 expected, found 0\n");
+}
+
 // The conditions people compare by, each where it differs from the first
 // record's: a copy of it with one condition changed, still a valid record,
 // shows one line more. A record written before these conditions were

@@ -45,6 +45,7 @@ void read_conditions(Conditions& window_system, Conditions& machine) {
     window_system["drawn_by"] = "nobody";
     for (const char* field : {"cpu_model", "cpu_count", "os", "kernel"}) machine[field] = nullptr;
 }
+void read_presentation(Conditions& presentation) { presentation["available"] = false; }
 void write_error(const char* line) { std::fprintf(stderr, "%s\n", line); }
 void end_platform(int exit_code, const char*) {
     std::fflush(stdout);
@@ -66,9 +67,11 @@ constexpr WindowSystem table(bool shows) {
         .begin_drawing = begin_drawing,
         .fill_box = fill_box,
         .end_drawing = end_drawing,
+        .end_presented_drawing = end_drawing,
         .close_window = close_window,
         .show_message = show_message,
         .read_conditions = read_conditions,
+        .read_presentation = read_presentation,
         .write_error = write_error,
         .end_platform = end_platform,
     };

@@ -14,9 +14,11 @@ WindowSystem::DispatchEvent dispatch_event;
 WindowSystem::BeginDrawing begin_drawing;
 WindowSystem::FillBox fill_box;
 WindowSystem::EndDrawing end_drawing;
+WindowSystem::EndDrawing end_presented_drawing;
 WindowSystem::CloseWindow close_window;
 WindowSystem::ShowMessage show_message;
 WindowSystem::ReadConditions read_conditions;
+WindowSystem::ReadPresentation read_presentation;
 WindowSystem::WriteError write_error;
 WindowSystem::EndPlatform end_platform;
 

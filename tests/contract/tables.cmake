@@ -7,7 +7,7 @@ cmake_policy(VERSION 3.16)
 # each table on its own, so a failure owes nothing but that one line.
 #   cmake -DCOMPILERS="g++;clang++" -DSOURCE_DIR=... -DWORK_DIR=... -P tables.cmake
 set(members name build has_box has_screen has_window_manager start_platform open_window read_ticks read_processor_times dispatch_event begin_drawing fill_box end_drawing
-  close_window show_message read_conditions write_error end_platform)
+  end_presented_drawing close_window show_message read_conditions read_presentation write_error end_platform)
 
 # The table's source with `left_out` missing and `nulled` set to nullptr.
 function(table_source left_out nulled out)

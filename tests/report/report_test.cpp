@@ -14,6 +14,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 
 #include "tests/support/compositor.h"
 #include "tests/support/exports.h"
@@ -722,6 +723,76 @@ TEST_F(Report, AHistoryFlagsTheStepWhoseIntervalExcludesOne) {
     EXPECT_EQ(marked, 1u);
     EXPECT_NE(html.find("<li class=\"slower\">2026-11-02T08:00:00Z, commit1: "), std::string::npos);
     EXPECT_NE(html.find(ratio[1].str() + " slower than the record before</li>"), std::string::npos);
+}
+
+// A record of traced runs (--trace) draws each run's progress: a line
+// through its readings, the stall made in run 1 a step of 312.5 ms from
+// frame 961, marked and listed; a page of plain records has no such
+// picture.
+TEST_F(Report, EachTracedRunIsALineWithItsLongestStallMarked) {
+    const std::string in = folder("in-traced");
+    const std::string traced = in + "/traced.json";
+    Process run({built_binary("boxbench"), "--window-system", "memory", "--print", "--runs", "2", "--trace", "--json",
+                 traced},
+                Environment{});
+    ASSERT_TRUE(run.wait(120s)) << run.errors();
+    ASSERT_EQ(run.exit_code(), 0) << run.errors();
+    double gap = 0;
+    copy_of(traced, traced, [&](Json& record) {
+        Json& trace = record["runs"][0]["trace"];
+        Json& progress = trace["progress_ms"];
+        for (std::size_t i = 16; i < progress.size(); ++i) progress[i] = progress[i].get<double>() + 312.5;
+        gap = progress[16].get<double>() - progress[15].get<double>();
+        trace["longest_gap"] = {{"ms", gap}, {"frame", 961}};
+        trace["intervals"]["max_ms"] = gap;
+    });
+    ASSERT_EQ(record_problems(traced), "");
+    const std::string page = folder("out-traced") + "/page.html";
+    const Outcome o = report({in, "--html", page});
+    ASSERT_EQ(o.exit_code, 0) << o.err;
+    const std::string html = read_file(page);
+    ASSERT_NE(html.find("<h2>Progress of traced runs</h2>"), std::string::npos);
+    const std::size_t figure = html.find("<div id=\"progress-pictures\">");
+    ASSERT_NE(figure, std::string::npos);
+    const std::string pictures = html.substr(figure, html.find("</div>", figure) - figure);
+    std::vector<std::vector<std::pair<double, double>>> lines;
+    const std::regex polyline("<polyline class=\"line\" points=\"([^\"]*)\"");
+    for (auto m = std::sregex_iterator(pictures.begin(), pictures.end(), polyline); m != std::sregex_iterator(); ++m) {
+        std::vector<std::pair<double, double>> points;
+        std::istringstream text((*m)[1].str());
+        for (std::string point; text >> point;)
+            points.push_back({std::stod(point), std::stod(point.substr(point.find(',') + 1))});
+        lines.push_back(points);
+    }
+    ASSERT_EQ(lines.size(), 2u) << pictures;
+    for (const auto& points : lines) {
+        // A point every 4 readings of the 783, the last, and the longest
+        // gap's two.
+        ASSERT_GE(points.size(), 197u);
+        ASSERT_LE(points.size(), 199u);
+        // From no time and no frame to the last frame, never back.
+        EXPECT_LT(points.front().first, points.back().first);
+        EXPECT_GT(points.front().second, points.back().second);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            EXPECT_GE(points[i].first, points[i - 1].first) << i;
+            EXPECT_LE(points[i].second, points[i - 1].second) << i;
+        }
+    }
+    // Readings 0, 4, 8, 12, then the gap's 15 and 16: the stall is wider
+    // than the rest of the run, most of the axis.
+    const auto& stalled = lines[0];
+    EXPECT_GT(stalled[5].first - stalled[4].first, (stalled.back().first - stalled.front().first) / 2);
+    char words[96];
+    std::snprintf(words, sizeof words, "run 1 of 2: longest gap %.1f ms from frame 961", gap);
+    EXPECT_NE(pictures.find(std::string("<li>") + words + "</li>"), std::string::npos) << pictures;
+    char at[64];
+    std::snprintf(at, sizeof at, "<circle class=\"stall\" cx=\"%.1f\" cy=\"%.1f\"", stalled[4].first,
+                  stalled[4].second);
+    EXPECT_NE(pictures.find(at), std::string::npos) << at << "\n" << pictures;
+
+    const std::string plain = folder("out-plain") + "/page.html";
+    ASSERT_EQ(report({x11.path, "--html", plain}).exit_code, 0);
+    EXPECT_EQ(read_file(plain).find("Progress of traced runs"), std::string::npos);
 }
 
 // Two hosts that say the same of themselves (one processor model, count

@@ -31,8 +31,10 @@ sockaddr_un address_of(const std::string& path) {
 }
 
 // Reads what `from` holds and writes it, descriptors and all, to `to`;
-// the bytes read go to `seen`. False once either side has gone.
-bool pass_on(int from, int to, std::string* seen) {
+// the bytes read go to `seen`, and each `renamed` string (with its NUL, as
+// the wire has it) among them reaches `to` with an 'x' for its first byte.
+// False once either side has gone.
+bool pass_on(int from, int to, std::string* seen, const std::string& renamed = "") {
     char bytes[65536];
     char control[CMSG_SPACE(sizeof(int) * most_descriptors)];
     iovec in{bytes, sizeof bytes};
@@ -44,6 +46,14 @@ bool pass_on(int from, int to, std::string* seen) {
     const ssize_t got = recvmsg(from, &message, MSG_CMSG_CLOEXEC);
     if (got <= 0) return false;
     if (seen) seen->append(bytes, static_cast<std::size_t>(got));
+    // The registry's globals come in one burst, at the connection's start.
+    if (!renamed.empty()) {
+        const std::string name(renamed.c_str(), renamed.size() + 1);
+        char* const end = bytes + got;
+        for (char* at = std::search(bytes, end, name.begin(), name.end()); at != end;
+             at = std::search(at + 1, end, name.begin(), name.end()))
+            *at = 'x';
+    }
 
     std::vector<int> descriptors;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
@@ -79,8 +89,12 @@ bool pass_on(int from, int to, std::string* seen) {
 
 }  // namespace
 
-WaylandRelay::WaylandRelay(const Environment& compositor_environment, std::string hold_after, std::string release_at)
-    : environment_(compositor_environment), hold_after_(std::move(hold_after)), release_at_(std::move(release_at)) {
+WaylandRelay::WaylandRelay(const Environment& compositor_environment, std::string hold_after, std::string release_at,
+                           std::string hidden_global)
+    : environment_(compositor_environment),
+      hold_after_(std::move(hold_after)),
+      release_at_(std::move(release_at)),
+      hidden_global_(std::move(hidden_global)) {
     const std::string dir = value_of(environment_, "XDG_RUNTIME_DIR");
     const std::string display = value_of(environment_, "WAYLAND_DISPLAY");
     upstream_ = display.starts_with('/') ? display : dir + "/" + display;
@@ -148,7 +162,7 @@ void WaylandRelay::relay() {
             // compositor may already have answered the request that began
             // the hold.
             if (alive && !(held_ && !released_) && fds[2 + 2 * i].revents)
-                alive = pass_on(p.compositor, p.client, nullptr);
+                alive = pass_on(p.compositor, p.client, nullptr, hidden_global_);
             if (alive) {
                 open.push_back(p);
             } else {

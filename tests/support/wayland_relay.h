@@ -9,7 +9,8 @@
 // compositor until the client sends `release_at`: what the compositor sent
 // in between waits in the socket and arrives late but whole. The client's
 // requests are passed on at once, so the compositor's answer to the
-// request that held it can only come after the hold began.
+// request that held it can only come after the hold began. It can also
+// hide a global the compositor offers.
 #pragma once
 
 #include <atomic>
@@ -22,7 +23,12 @@ class WaylandRelay {
 public:
     // Listens beside the compositor, in the runtime directory of
     // `compositor_environment` (its WAYLAND_DISPLAY and XDG_RUNTIME_DIR).
-    WaylandRelay(const Environment& compositor_environment, std::string hold_after, std::string release_at);
+    // Where `hidden_global` names an interface, the compositor's globals of
+    // it reach the client renamed (its first letter made 'x', the message's
+    // length kept), so the client finds none: a compositor without it.
+    // Empty strings hold nothing and rename nothing.
+    WaylandRelay(const Environment& compositor_environment, std::string hold_after, std::string release_at,
+                 std::string hidden_global = "");
     ~WaylandRelay();
     WaylandRelay(const WaylandRelay&) = delete;
     WaylandRelay& operator=(const WaylandRelay&) = delete;
@@ -38,7 +44,7 @@ private:
     void relay();
 
     Environment environment_;
-    std::string hold_after_, release_at_, path_, upstream_;
+    std::string hold_after_, release_at_, hidden_global_, path_, upstream_;
     int listener_ = -1;
     std::atomic<bool> stop_{false}, held_{false}, released_{false};
     std::thread thread_;

@@ -172,6 +172,10 @@ XSession::~XSession() {
     if (!home_.empty()) std::filesystem::remove_all(home_, ignored);
 }
 
+void XSession::pause(bool paused) {
+    if (server_ > 0) kill(server_, paused ? SIGSTOP : SIGCONT);
+}
+
 void XSession::kill_server() {
     // The test's own connection goes first, or Xlib would end the test.
     if (display_) XCloseDisplay(display_);

@@ -45,6 +45,9 @@ public:
     // Why the window manager asked for is not running; empty when it is.
     const std::string& window_manager_failure() const { return window_manager_failure_; }
     void kill_server();
+    // Stops the X server (SIGSTOP) or lets it go on (SIGCONT): one that no
+    // longer reads its clients.
+    void pause(bool paused);
 
     // Runs a tool (xdotool, xclip, xrandr...) on this display; its stdout.
     std::string run(const std::vector<std::string>& argv, int* exit_code = nullptr);
