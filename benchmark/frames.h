@@ -56,9 +56,10 @@ template <const WindowSystem& ws>
 // same frames, with the clock read into `readings` every 64 frames where
 // `traced` (nothing allocated, written or waited for), and each frame's
 // presentation asked for where `presented`. A loop of its own, so that
-// the plain run's (run_frames above) stays as it is.
+// the plain run's (run_frames above) stays as it is; flattened as that
+// one is, so that the two differ by the readings alone.
 template <const WindowSystem& ws, bool traced, bool presented>
-[[gnu::noinline]] void run_watched_frames(TraceReadings& readings) {
+[[gnu::noinline, gnu::flatten]] void run_watched_frames(TraceReadings& readings) {
     std::int64_t* const at = readings.ns.data();
     seed_random(workload::seed);
     for (frame_index = 0; frame_index < workload::boxes; ++frame_index) {
