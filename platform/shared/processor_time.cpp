@@ -26,26 +26,38 @@ bool read_small_file(const char* path, char* text, std::size_t size) {
 }
 
 // The scheduler's run time of every thread of `pid`, which counts to the
-// nanosecond where /proc/PID/stat counts in ticks of 10 ms.
+// nanosecond where /proc/PID/stat counts in ticks of 10 ms. The listing
+// is read into a buffer on the stack (getdents64), not through opendir,
+// whose 32 KB buffer, taken from the heap and freed next to its top just
+// before the first tick, left the heap so that libwayland's allocation of
+// each frame's request merged back into the top and consolidated the heap
+// every frame.
 std::int64_t scheduled_ns(pid_t pid) {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
-    DIR* tasks = opendir(path);
-    if (!tasks) return -1;
+    const int tasks = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (tasks < 0) return -1;
     std::int64_t total = 0;
     bool any = false;
-    while (const dirent* task = readdir(tasks)) {
-        if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
-        char file[sizeof path + sizeof task->d_name + 16], text[128];
-        std::snprintf(file, sizeof file, "%s/%s/schedstat", path, task->d_name);
-        // A thread that ended since the listing has no file. (A thread that
-        // ends takes its time out of this sum, where /proc/PID/stat keeps
-        // it: servers that start and end threads while drawing are rare.)
-        if (!read_small_file(file, text, sizeof text)) continue;
-        total += std::strtoll(text, nullptr, 10);
-        any = true;
+    alignas(dirent64) char listing[4096];
+    ssize_t got;
+    while ((got = getdents64(tasks, listing, sizeof listing)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* task = reinterpret_cast<const dirent64*>(listing + at);
+            at += task->d_reclen;
+            if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
+            char file[sizeof path + sizeof task->d_name + 16], text[128];
+            std::snprintf(file, sizeof file, "%s/%s/schedstat", path, task->d_name);
+            // A thread that ended since the listing has no file. (A thread
+            // that ends takes its time out of this sum, where
+            // /proc/PID/stat keeps it: servers that start and end threads
+            // while drawing are rare.)
+            if (!read_small_file(file, text, sizeof text)) continue;
+            total += std::strtoll(text, nullptr, 10);
+            any = true;
+        }
     }
-    closedir(tasks);
+    close(tasks);
     return any ? total : -1;
 }
 
