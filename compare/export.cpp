@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/shared/format.h"
+#include "processor_time.h"
+#include "stalls.h"
 
 namespace {
 
@@ -65,12 +67,24 @@ std::string markdown_export(const std::vector<ComparedRecord>& records, const st
             warned = true;
             text += "- " + markdown_escaped(rows[i].record + ": " + warning) + "\n";
         }
+    // Who spent the time and the longest stalls, as under the terminal's
+    // table, where a record has them.
+    const auto listed = [&](const char* heading, const std::vector<std::string>& texts) {
+        if (texts.empty()) return;
+        text += std::string("\n") + heading + ":\n\n";
+        for (std::size_t i = 0; i < records.size(); ++i)
+            text += "- " + markdown_escaped(rows[i].record + ": " + texts[i]) + "\n";
+    };
+    listed("Processor time a frame, the median of the runs", spent_texts(records));
+    listed("Longest stall (--trace)", longest_stalls(records));
     return text;
 }
 
 std::string csv_export(const std::vector<ComparedRecord>& records, const std::vector<Row>& rows) {
     std::string text =
-        "record,ran on,median FPS,interval low,interval high,complete runs,runs,ratio,ratio low,ratio high,warnings\r\n";
+        "record,ran on,median FPS,interval low,interval high,complete runs,runs,ratio,ratio low,ratio high,warnings,"
+        "processor time a frame,longest stall\r\n";
+    const std::vector<std::string> spent = spent_texts(records), stalls = longest_stalls(records);
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ComparedRecord& r = records[i];
         const Row& row = rows[i];
@@ -82,7 +96,9 @@ std::string csv_export(const std::vector<ComparedRecord>& records, const std::ve
         text += row.ratio_interval
                     ? ratio_text(row.ratio_interval->low) + "," + ratio_text(row.ratio_interval->high) + ","
                     : ",,";
-        text += csv_field(joined(r.warnings)) + "\r\n";
+        text += csv_field(joined(r.warnings)) + ",";
+        text += (spent.empty() ? "" : csv_field(spent[i])) + ",";
+        text += (stalls.empty() ? "" : csv_field(stalls[i])) + "\r\n";
     }
     return text;
 }

@@ -10,13 +10,15 @@
 #include "table.h"
 
 // The table as the terminal shows it, then the conditions that differ and
-// the warnings, each a list.
+// the warnings, each a list, and where records have them, who spent each
+// one's time and its longest stall, a list each.
 std::string markdown_export(const std::vector<ComparedRecord>& records, const std::vector<Row>& rows,
                             const std::vector<std::string>& differing);
 
 // One line of headings, then one line per record, the numbers apart:
 // record, ran on, median, the interval's ends, complete runs, runs, the
-// ratio and its interval's ends, the warnings; a cell left empty where
+// ratio and its interval's ends, the warnings, who spent the time a frame
+// and the longest stall (the terminal's words); a cell left empty where
 // there is none.
 std::string csv_export(const std::vector<ComparedRecord>& records, const std::vector<Row>& rows);
 

@@ -14,3 +14,7 @@ std::string spent_lines(const std::vector<ComparedRecord>& records);
 
 // The same on the page: a heading and a list, escaped; empty as above.
 std::string spent_html(const std::vector<ComparedRecord>& records);
+
+// Each record's line in words, one a record in their order, for the
+// exports; none at all where no record has its nanoseconds.
+std::vector<std::string> spent_texts(const std::vector<ComparedRecord>& records);

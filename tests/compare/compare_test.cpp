@@ -390,17 +390,27 @@ TEST_F(Compare, SaysPerFrameWhoSpentTheTimeAndWhichSideSetThePace) {
                 run["server_processor_ns"] = s.server_ns;
             }
         }));
-    const std::string page = records().dir + "/spent.html";
-    std::vector<std::string> arguments = {"--html", page};
+    const std::string page = records().dir + "/spent.html", markdown = records().dir + "/spent.md",
+                      csv = records().dir + "/spent.csv";
+    std::vector<std::string> arguments = {"--html", page, "--markdown", markdown, "--csv", csv};
     arguments.insert(arguments.end(), files.begin(), files.end());
     const Outcome o = compare(arguments);
     EXPECT_EQ(o.exit_code, 0) << o.err;
     const std::string html = read_file(page);
+    const auto rows = csv_rows(csv);
+    ASSERT_EQ(rows.size(), files.size() + 1) << read_file(csv);
+    EXPECT_EQ(rows[0][11], "processor time a frame");
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(spent_line(o.out, files[i]), cases[i].line) << o.out;
         // The page escapes the file's slashes as it does every text.
         const std::string file = std::regex_replace(files[i], std::regex("/"), "&#47;");
         EXPECT_NE(html.find("<li>" + file + ": " + cases[i].line + "</li>"), std::string::npos) << html;
+        // The exports give the same words, each record's in its own place.
+        EXPECT_EQ(rows[i + 1][11], cases[i].line) << read_file(csv);
+        EXPECT_EQ(rows[i + 1][12], "") << "no record here was traced";
+        EXPECT_NE(rendered_markdown(markdown).find("<li>" + files[i] + ": " + cases[i].line + "</li>"),
+                  std::string::npos)
+            << read_file(markdown);
     }
 }
 
@@ -998,11 +1008,11 @@ TEST_F(Compare, TheExportsHoldTheTableWithEveryStringMadeSafe) {
     ASSERT_EQ(rows.size(), 4u) << read_file(csv);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"record", "ran on", "median FPS", "interval low", "interval high",
                                                   "complete runs", "runs", "ratio", "ratio low", "ratio high",
-                                                  "warnings"}));
+                                                  "warnings", "processor time a frame", "longest stall"}));
     const std::vector<std::string> files = {x11.path, hostile, formula};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(files[i]);
-        ASSERT_EQ(rows[i + 1].size(), 11u) << read_file(csv);
+        ASSERT_EQ(rows[i + 1].size(), 13u) << read_file(csv);
         EXPECT_EQ(rows[i + 1][0], files[i]);
         EXPECT_EQ(rows[i + 1][2], x11.median);
         EXPECT_EQ(rows[i + 1][3] + " to " + rows[i + 1][4], x11.interval);
@@ -1087,9 +1097,18 @@ TEST_F(Compare, TheLongestStallOfEachTracedRecordIsShown) {
     char stall[64];
     std::snprintf(stall, sizeof stall, "%.1f ms at frame 961, run 2 of 3", gap);
 
-    const std::string page = records().dir + "/stalls.html";
-    const Outcome o = compare({"--html", page, x11.path, stalled});
+    const std::string page = records().dir + "/stalls.html", markdown = records().dir + "/stalls.md",
+                      csv = records().dir + "/stalls.csv";
+    const Outcome o = compare({"--html", page, "--markdown", markdown, "--csv", csv, x11.path, stalled});
     EXPECT_EQ(o.exit_code, 0) << o.err;
+    const auto rows = csv_rows(csv);
+    ASSERT_EQ(rows.size(), 3u) << read_file(csv);
+    EXPECT_EQ(rows[1][12], "not traced");
+    EXPECT_EQ(rows[2][12], stall);
+    EXPECT_NE(rendered_markdown(markdown).find("<li>" + x11.path + ": not traced</li>\n<li>" + stalled + ": " +
+                                               stall + "</li>"),
+              std::string::npos)
+        << read_file(markdown);
     const std::string lines = "\nlongest stall (--trace):\n  " + x11.path +
                               std::string(stalled.size() > x11.path.size() ? stalled.size() - x11.path.size() : 0, ' ') +
                               "   not traced\n  " + stalled +
