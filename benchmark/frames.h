@@ -43,10 +43,11 @@ inline void draw_workload(std::int32_t count) {
 // The same, as the run's timed part: never inlined, so that callgrind and
 // perf find the run's loop by its name (bench/callgrind.py), and only it,
 // not the untimed drawing of the machine's ceiling (run.h). Everything of
-// ours it calls is inlined into it (flatten, across files by the
-// link-time optimisation): a frame's checks and the backend's code around
-// its library calls cost what they would in a client written as one loop,
-// with no call of our own left between the loop and the library.
+// ours it calls is inlined into it (flatten; across files where the build
+// is optimised at link time, as the native one is): a frame's checks and
+// the backend's code around its library calls cost what they would in a
+// client written as one loop, with no call of our own left between the
+// loop and the library.
 template <const WindowSystem& ws>
 [[gnu::noinline, gnu::flatten]] void run_frames(std::int32_t count = workload::boxes) {
     draw_workload<ws>(count);
